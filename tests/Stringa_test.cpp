@@ -140,10 +140,11 @@ TEST(Assignment, OverlongTextKeepsFirst29AndWritesNothingPast)
 
         for (unsigned char c : g.guardia)
             ASSERT_EQ(c, 0xA5);
+        const std::string primi = testo.substr(0, 29);
         Stringa atteso;
-        atteso = testo.substr(0, 29).c_str();
+        atteso = primi.c_str();
         EXPECT_TRUE(g.v == atteso);
-        EXPECT_EQ(Bytes(g.v), testo.substr(0, 29) + '\0');
+        EXPECT_EQ(Bytes(g.v), primi + '\0');
     }
 }
 
@@ -155,8 +156,9 @@ TEST(Assignment, ReadsNoMoreOfTheSourceThanItKeeps)
     std::memset(sorgente.get(), 'x', 29);
     Stringa v;
     v = sorgente.get();
+    const std::string primi(29, 'x');
     Stringa atteso;
-    atteso = std::string(29, 'x').c_str();
+    atteso = primi.c_str();
     EXPECT_TRUE(v == atteso);
 }
 

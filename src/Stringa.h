@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Stringa
 {
@@ -45,11 +48,41 @@ public:
 };
 
 // True when the two texts have the same length and the same bytes: the
-// comparison is exact, and nothing after either terminator is looked at.
+// comparison is exact, and what follows either terminator does not count.
 inline bool operator==(Stringa& a, Stringa& b)
 {
+#if defined(__SSE2__)
+    // Every byte of a value is initialised (a new value is zero-filled), so
+    // both whole arrays can be read at once, without a call: two overlapping
+    // 16-byte blocks, at 0 and 14, give each of the 30 positions one bit of a
+    // mask. The texts are equal when, at the first position where they differ
+    // or a's text ends, they do not differ.
+    using std::memcpy;
+    static_assert(sizeof a.s == 30, "the two blocks cover exactly the array");
+    __m128i a0;
+    __m128i a1;
+    __m128i b0;
+    __m128i b1;
+    memcpy(&a0, a.s, 16);
+    memcpy(&a1, a.s + 14, 16);
+    memcpy(&b0, b.s, 16);
+    memcpy(&b1, b.s + 14, 16);
+    const auto bit = [](__m128i basso, __m128i alto) {
+        return static_cast<unsigned>(_mm_movemask_epi8(basso)) |
+               static_cast<unsigned>(_mm_movemask_epi8(alto)) << 14;
+    };
+    const unsigned posizioni = (1U << 30) - 1;
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned diverse = ~bit(_mm_cmpeq_epi8(a0, b0), _mm_cmpeq_epi8(a1, b1)) & posizioni;
+    const unsigned fine = bit(_mm_cmpeq_epi8(a0, zero), _mm_cmpeq_epi8(a1, zero));
+    // Never zero: a's text ends within the array. Its lowest bit is the first
+    // position that decides.
+    const unsigned decide = diverse | fine;
+    return (diverse & decide & (0U - decide)) == 0;
+#else
     using std::strcmp;
     return strcmp(a.s, b.s) == 0;
+#endif
 }
 
 #endif

@@ -44,10 +44,10 @@ void PrintTo(const Caso& c, std::ostream* os)
         << testing::PrintToString(std::string(c.b));
 }
 
-class Equality : public testing::TestWithParam<Caso>
+class EqualityTable : public testing::TestWithParam<Caso>
 {};
 
-TEST_P(Equality, ComparesTextsExactlyBothWays)
+TEST_P(EqualityTable, ComparesTextsExactlyBothWays)
 {
     const Caso& c = GetParam();
     Stringa a;
@@ -74,7 +74,34 @@ const Caso casi[] = {
     {"\xff", "\x7f", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, Equality, testing::ValuesIn(casi));
+INSTANTIATE_TEST_SUITE_P(Texts, EqualityTable, testing::ValuesIn(casi));
+
+TEST(Equality, OnlyTheTextsCountAtEveryLength)
+{
+    // For each length, a value that held a longer text before (so bytes
+    // follow its terminator) against a new one; then the same text with its
+    // last character changed.
+    for (std::size_t n = 0; n <= 29; ++n) {
+        SCOPED_TRACE(n);
+        const std::string testo = std::string(ventinove).substr(0, n);
+        Stringa usato;
+        usato = "ZYXWVUTSRQPONMLKJIHGFEDCBA987";
+        usato = testo.c_str();
+        Stringa nuovo;
+        nuovo = testo.c_str();
+        EXPECT_TRUE(usato == nuovo);
+        EXPECT_TRUE(nuovo == usato);
+
+        if (n > 0) {
+            std::string altro = testo;
+            altro.back() = '#';
+            Stringa diverso;
+            diverso = altro.c_str();
+            EXPECT_FALSE(usato == diverso);
+            EXPECT_FALSE(diverso == usato);
+        }
+    }
+}
 
 TEST(Assignment, NewValueIsEmpty)
 {

@@ -12,8 +12,8 @@
 namespace {
 
 const char* const testi[] = {
-    "Milano",                        // 6 characters
-    "abcdefghijklmnopqrstuvwxyz012", // 29: the most that fits
+    "Milano",                                                       // 6 characters
+    "abcdefghijklmnopqrstuvwxyz012",                                // 29: the most that fits
     "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX", // 60: cut to 29
 };
 

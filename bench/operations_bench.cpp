@@ -27,52 +27,40 @@ void ArgomentiTesti(benchmark::internal::Benchmark* b)
     b->ArgName("text")->Arg(0)->Arg(1)->Arg(2);
 }
 
-void AssignStringa(benchmark::State& state)
+// Careful hand-written C on a char[30]: strnlen, memcpy and the terminator to
+// assign, strcmp to compare. The wrapper only gives it the same syntax.
+struct TestoC
 {
-    const char* testo = Testo(state);
-    Stringa v;
-    for (auto _ : state) {
-        const char* p = testo;
-        benchmark::DoNotOptimize(p);
-        v = p;
-        benchmark::DoNotOptimize(v);
-    }
-}
-BENCHMARK(AssignStringa)->Apply(ArgomentiTesti);
-
-void AssignStdString(benchmark::State& state)
-{
-    const char* testo = Testo(state);
-    std::string v;
-    for (auto _ : state) {
-        const char* p = testo;
-        benchmark::DoNotOptimize(p);
-        v = p;
-        benchmark::DoNotOptimize(v);
-    }
-}
-BENCHMARK(AssignStdString)->Apply(ArgomentiTesti);
-
-// The careful hand-written C assignment to a char[30].
-void CopiaC(char (&v)[30], const char* p)
-{
-    const std::size_t n = strnlen(p, sizeof v - 1);
-    std::memcpy(v, p, n);
-    v[n] = '\0';
-}
-
-void AssignC(benchmark::State& state)
-{
-    const char* testo = Testo(state);
     char v[30] = {};
+
+    TestoC& operator=(const char* p)
+    {
+        const std::size_t n = strnlen(p, sizeof v - 1);
+        std::memcpy(v, p, n);
+        v[n] = '\0';
+        return *this;
+    }
+};
+
+bool operator==(const TestoC& a, const TestoC& b)
+{
+    return std::strcmp(a.v, b.v) == 0;
+}
+
+template <class Valore> void Assign(benchmark::State& state)
+{
+    const char* testo = Testo(state);
+    Valore v;
     for (auto _ : state) {
         const char* p = testo;
         benchmark::DoNotOptimize(p);
-        CopiaC(v, p);
+        v = p;
         benchmark::DoNotOptimize(v);
     }
 }
-BENCHMARK(AssignC)->Apply(ArgomentiTesti);
+BENCHMARK_TEMPLATE(Assign, Stringa)->Apply(ArgomentiTesti);
+BENCHMARK_TEMPLATE(Assign, std::string)->Apply(ArgomentiTesti);
+BENCHMARK_TEMPLATE(Assign, TestoC)->Apply(ArgomentiTesti);
 
 // Pairs to compare: two texts that differ at their first character, and two
 // equal texts of 29 characters.
@@ -86,10 +74,10 @@ void ArgomentiCoppie(benchmark::internal::Benchmark* b)
     b->ArgName("pair")->Arg(0)->Arg(1);
 }
 
-void EqualStringa(benchmark::State& state)
+template <class Valore> void Equal(benchmark::State& state)
 {
-    Stringa a;
-    Stringa b;
+    Valore a;
+    Valore b;
     a = coppie[state.range(0)][0];
     b = coppie[state.range(0)][1];
     for (auto _ : state) {
@@ -99,34 +87,8 @@ void EqualStringa(benchmark::State& state)
         benchmark::DoNotOptimize(uguali);
     }
 }
-BENCHMARK(EqualStringa)->Apply(ArgomentiCoppie);
-
-void EqualStdString(benchmark::State& state)
-{
-    std::string a = coppie[state.range(0)][0];
-    std::string b = coppie[state.range(0)][1];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(b);
-        bool uguali = a == b;
-        benchmark::DoNotOptimize(uguali);
-    }
-}
-BENCHMARK(EqualStdString)->Apply(ArgomentiCoppie);
-
-void EqualC(benchmark::State& state)
-{
-    char a[30];
-    char b[30];
-    CopiaC(a, coppie[state.range(0)][0]);
-    CopiaC(b, coppie[state.range(0)][1]);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(b);
-        bool uguali = std::strcmp(a, b) == 0;
-        benchmark::DoNotOptimize(uguali);
-    }
-}
-BENCHMARK(EqualC)->Apply(ArgomentiCoppie);
+BENCHMARK_TEMPLATE(Equal, Stringa)->Apply(ArgomentiCoppie);
+BENCHMARK_TEMPLATE(Equal, std::string)->Apply(ArgomentiCoppie);
+BENCHMARK_TEMPLATE(Equal, TestoC)->Apply(ArgomentiCoppie);
 
 } // namespace

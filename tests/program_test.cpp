@@ -120,7 +120,7 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita = Uscita::
     return esito;
 }
 
-void AttendiSuccesso(const Esito& esito)
+void VerificaSuccesso(const Esito& esito)
 {
     ASSERT_TRUE(esito.finito) << "the program did not end: is it reading standard input?";
     EXPECT_EQ(esito.out, verdetto);
@@ -129,9 +129,11 @@ void AttendiSuccesso(const Esito& esito)
     EXPECT_EQ(WEXITSTATUS(esito.status), 0);
 }
 
-TEST(Program, PrintsVerdictAndExitsZero)
+// Standard input is open and silent in every run: a program that read it
+// would not end, and the run would fail.
+TEST(Program, PrintsVerdictAndExitsZeroWithoutReadingInput)
 {
-    AttendiSuccesso(Esegui({}));
+    VerificaSuccesso(Esegui({}));
 }
 
 TEST(Program, IgnoresArguments)
@@ -140,7 +142,7 @@ TEST(Program, IgnoresArguments)
         {"--help"}, {"--version"}, {""}, {"Milano", "Milano"}, {"-", "--", "-x", "<", "%s%n"}};
     for (const auto& argomenti : casi) {
         SCOPED_TRACE(testing::PrintToString(argomenti));
-        AttendiSuccesso(Esegui(argomenti));
+        VerificaSuccesso(Esegui(argomenti));
     }
 }
 

@@ -1,0 +1,152 @@
+// The runner for Windows: CreateProcess, anonymous pipes and a reading thread
+// for each of the program's two outputs.
+#include "Processo.h"
+
+#include "comando.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Quotes one argument so that the program's runtime splits the command line
+// back into exactly that argument (backslashes count only before a quote).
+std::string Citato(const std::string& argomento)
+{
+    std::string citato = "\"";
+    std::string::size_type barre = 0;
+    for (char c : argomento) {
+        if (c == '\\') {
+            ++barre;
+            continue;
+        }
+        citato.append(c == '"' ? 2 * barre + 1 : barre, '\\');
+        citato += c;
+        barre = 0;
+    }
+    citato.append(2 * barre, '\\');
+    citato += '"';
+    return citato;
+}
+
+// Reads a pipe to its end.
+void Leggi(HANDLE pipe, std::string& dest)
+{
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0)
+        dest.append(buf, n);
+}
+
+// A pipe whose writing end (or, for standard input, reading end) the program
+// inherits; the other end stays here.
+struct Pipe
+{
+    HANDLE leggi = nullptr;
+    HANDLE scrivi = nullptr;
+
+    bool Apri(bool il_programma_legge)
+    {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        if (!CreatePipe(&leggi, &scrivi, &sa, 0))
+            return false;
+        return SetHandleInformation(il_programma_legge ? scrivi : leggi, HANDLE_FLAG_INHERIT, 0);
+    }
+    static void Chiudi(HANDLE& h)
+    {
+        if (h != nullptr)
+            CloseHandle(h);
+        h = nullptr;
+    }
+    ~Pipe()
+    {
+        Chiudi(leggi);
+        Chiudi(scrivi);
+    }
+};
+
+} // namespace
+
+const char* NonPossibile(Uscita uscita)
+{
+    if (uscita == Uscita::Piena)
+        return "Windows has no device that is always full";
+    return nullptr;
+}
+
+Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
+{
+    if (const char* perche = NonPossibile(uscita)) {
+        ADD_FAILURE() << perche;
+        return {};
+    }
+    Pipe in;
+    Pipe out;
+    Pipe err;
+    if (!in.Apri(true) || !out.Apri(false) || !err.Apri(false)) {
+        ADD_FAILURE() << "CreatePipe: " << GetLastError();
+        return {};
+    }
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in.leggi;
+    si.hStdError = err.scrivi;
+    switch (uscita) {
+    case Uscita::Pipe:
+        si.hStdOutput = out.scrivi;
+        break;
+    case Uscita::SenzaLettore:
+        Pipe::Chiudi(out.leggi);
+        si.hStdOutput = out.scrivi;
+        break;
+    case Uscita::Chiusa:
+        si.hStdOutput = nullptr;
+        break;
+    case Uscita::Piena: // refused above
+        break;
+    }
+
+    std::string riga;
+    for (const char* parola : comando)
+        riga += Citato(parola) + ' ';
+    for (const std::string& a : argomenti)
+        riga += Citato(a) + ' ';
+
+    Esito esito;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &riga[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "CreateProcess " << riga << ": " << GetLastError();
+        return esito;
+    }
+    // Only the program holds the writing ends now, so the reads end with it.
+    Pipe::Chiudi(in.leggi);
+    Pipe::Chiudi(out.scrivi);
+    Pipe::Chiudi(err.scrivi);
+    std::thread lettore_out;
+    if (out.leggi != nullptr)
+        lettore_out = std::thread(Leggi, out.leggi, std::ref(esito.out));
+    std::thread lettore_err(Leggi, err.leggi, std::ref(esito.err));
+
+    esito.finito = WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!esito.finito)
+        TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    if (lettore_out.joinable())
+        lettore_out.join();
+    lettore_err.join();
+    DWORD codice = 0;
+    GetExitCodeProcess(pi.hProcess, &codice);
+    esito.uscito = true;
+    esito.codice = static_cast<int>(codice);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return esito;
+}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The type's assignment and equality beside what a user would pick instead:
 // std::string, and hand-written C on a char[30]. Each source text is hidden
 // from the optimiser, so every iteration does the whole operation.

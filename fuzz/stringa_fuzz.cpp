@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential fuzzer for Stringa. Each input is a short program of
 // operations on four values; after each one, every value is checked against a
 // plain model that holds the first 29 characters of its text. Any difference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stringa: compares two city names held in Stringa values and writes the
 // verdict on standard output.
 #include "Stringa.h"

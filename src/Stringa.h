@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stringa: a short text value that keeps its characters wholly inside itself,
 // in a fixed array of 30 characters: at most 29 characters of text and the
 // zero terminator. It uses no dynamic memory; copying a value copies the array.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the built program as a real process, with its standard output where
 // a test wants it, and collects what it writes and how it ends. Each platform
 // has its own runner behind this interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner for POSIX systems: posix_spawn, pipes and poll.
 #include "Processo.h"
 

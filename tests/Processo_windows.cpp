@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner for Windows: CreateProcess, anonymous pipes and a reading thread
 // for each of the program's two outputs.
 #include "Processo.h"

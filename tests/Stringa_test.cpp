@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Stringa.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a real process and checks its exact output,
 // its standard error and its exit status.
 #include "Processo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses every operation of the type, so that each is compiled as the standard
 // this file is built with.
 #include "Stringa.h"

@@ -9,8 +9,7 @@
 #include <vector>
 
 // Where the program's standard output goes.
-enum class Uscita
-{
+enum class Uscita {
     Pipe,         // a pipe the test reads
     Piena,        // a device that is always full
     Chiusa,       // nowhere: the program has no standard output

@@ -39,8 +39,13 @@ TEST(Program, PrintsVerdictAndExitsZeroWithoutReadingInput)
 TEST(Program, IgnoresArguments)
 {
     const std::vector<std::vector<std::string>> casi = {
-        {"--help"}, {"--version"}, {""}, {"Milano", "Milano"}, {"-", "--", "-x", "<", "%s%n"},
-        {"a b", "\"", "\\", "x\\\"y\\\\"}};
+        {"--help"},
+        {"--version"},
+        {""},
+        {"Milano", "Milano"},
+        {"-", "--", "-x", "<", "%s%n"},
+        {"a b", "\"", "\\", "x\\\"y\\\\"}, // quoting, as Windows passes arguments
+    };
     for (const auto& argomenti : casi) {
         SCOPED_TRACE(testing::PrintToString(argomenti));
         VerificaSuccesso(Esegui(argomenti));

@@ -102,6 +102,7 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     std::vector<std::string> parole(std::begin(comando), std::end(comando));
     parole.insert(parole.end(), argomenti.begin(), argomenti.end());
     std::vector<char*> argv;
+    argv.reserve(parole.size() + 1);
     for (std::string& p : parole)
         argv.push_back(&p[0]);
     argv.push_back(nullptr);

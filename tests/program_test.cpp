@@ -13,12 +13,12 @@ namespace {
 
 // The standard runtime ends a line as its platform does: CR LF on Windows.
 #if defined(_WIN32)
-const std::string fine_riga = "\r\n";
+#define FINE_RIGA "\r\n"
 #else
-const std::string fine_riga = "\n";
+#define FINE_RIGA "\n"
 #endif
-const std::string verdetto = "Stringhe diverse" + fine_riga;
-const std::string errore = "stringa: errore di scrittura su standard output" + fine_riga;
+constexpr const char* verdetto = "Stringhe diverse" FINE_RIGA;
+constexpr const char* errore = "stringa: errore di scrittura su standard output" FINE_RIGA;
 
 void VerificaSuccesso(const Esito& esito)
 {
@@ -86,8 +86,8 @@ const Guasto guasti[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, FailedWrite, testing::ValuesIn(guasti),
-                         [](const testing::TestParamInfo<Guasto>& info) {
-                             return std::string(info.param.nome);
+                         [](const testing::TestParamInfo<Guasto>& caso) {
+                             return std::string(caso.param.nome);
                          });
 
 } // namespace

@@ -1,6 +1,10 @@
-# Shared by the toolchain files beside it: the target `triplet`'s own headers
-# and libraries, which Debian's cross packages install under /usr/<triplet>,
-# are the only ones searched; programs are the host's.
+# Shared by the toolchain files beside it: Debian's cross compilers for the
+# target `triplet` (with `compiler_suffix`, where a variant is chosen). The C
+# compiler is set too, for projects built along that enable C. The target's
+# own headers and libraries, which Debian's cross packages install under
+# /usr/<triplet>, are the only ones searched; programs are the host's.
+set(CMAKE_C_COMPILER ${triplet}-gcc${compiler_suffix})
+set(CMAKE_CXX_COMPILER ${triplet}-g++${compiler_suffix})
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

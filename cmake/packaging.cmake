@@ -28,10 +28,9 @@ stringa_gzip(${generated}/stringa.1)
 
 # The licence, in Debian's machine-readable copyright format; MIT is called
 # Expat there. Each line of the text is indented and a blank line is " .".
-file(STRINGS LICENSE licenza)
-list(FILTER licenza INCLUDE REGEX "^Copyright \\(c\\) ")
-string(REGEX REPLACE "^Copyright \\(c\\) " "" titolari "${licenza}")
 file(READ LICENSE testo)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)" _ "${testo}")
+set(titolari "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" testo "${testo}")
 string(REGEX REPLACE "\n$" "" testo "${testo}")
 string(REPLACE "\n\n" "\n.\n" testo "${testo}")

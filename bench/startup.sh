@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up cost of one whole run of stringa, built statically as the README's
-# run line builds it and dynamically as the Debian package builds it, beside a
-# dynamically linked C program that calls puts("Stringhe diverse"), built here
-# with gcc -O2. Instructions are counted by callgrind from exec to exit, which
+# run line builds it and dynamically and hardened as the Debian package builds
+# it, beside a dynamically linked C program that calls puts("Stringhe
+# diverse"), built here with gcc -O2. Instructions are counted by callgrind from exec to exit, which
 # repeats exactly on a busy machine; wall time is the mean over many runs
 # (hyperfine where installed, else a loop).
 #

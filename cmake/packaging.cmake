@@ -1,6 +1,69 @@
 # What an install puts in place, and the packages CPack makes of it: a zip
 # for Windows; for Linux a Debian package and a tarball, laid out as Debian
-# wants a program's files.
+# wants a program's files. Every package is reproducible: the same sources
+# give the same bytes, whatever the build's path, clock, umask or locale.
+
+# CPack reads this file again while it packages, outside any project: before
+# each generator, to fix the time that the packages record, and after each
+# package is made.
+if(NOT DEFINED PROJECT_NAME)
+    if(NOT DEFINED CPACK_PACKAGE_FILES)
+        # The time of every file in the packages: the caller's
+        # SOURCE_DATE_EPOCH, else the last commit's, else the newest release's
+        # day in CHANGELOG.md (a source tree outside git). A zip records local
+        # time, so the local time zone is UTC's.
+        set(ENV{TZ} UTC)
+        if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+            set(epoch "${CPACK_STRINGA_RELEASE_EPOCH}")
+            if(EXISTS "${CPACK_STRINGA_SOURCE_DIR}/.git")
+                execute_process(COMMAND git log -1 --format=%ct
+                    WORKING_DIRECTORY "${CPACK_STRINGA_SOURCE_DIR}"
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+                if(commit_time MATCHES "^[0-9]+$")
+                    set(epoch ${commit_time})
+                endif()
+            endif()
+            if(epoch)
+                set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+            endif()
+        endif()
+    elseif(CPACK_GENERATOR STREQUAL "DEB")
+        # CPack gives the archive's members the modes of the umask; dpkg-deb
+        # writes the package again as Debian's own are written: members owned
+        # by root, in order, with fixed modes and SOURCE_DATE_EPOCH's time.
+        foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+            set(tree ${deb}.tree)
+            file(REMOVE_RECURSE ${tree})
+            execute_process(COMMAND dpkg-deb --raw-extract ${deb} ${tree}
+                RESULT_VARIABLE failed)
+            if(NOT failed)
+                execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${deb}
+                    OUTPUT_QUIET RESULT_VARIABLE failed)
+            endif()
+            if(failed)
+                message(FATAL_ERROR "dpkg-deb could not write ${deb} again")
+            endif()
+            file(REMOVE_RECURSE ${tree})
+        endforeach()
+    endif()
+    return()
+endif()
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(READ CHANGELOG.md changelog)
+# Directories as Debian wants them, whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The packages' times, fixed at packaging time by the code above: it needs
+# this tree's place and, for a tree outside git, the newest release's day.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_FILE})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_FILE})
+set(CPACK_STRINGA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+string(REGEX MATCH "\n## \\[[0-9][^]]*\\] - ([0-9]+-[0-9]+-[0-9]+)\n" _ "${changelog}")
+execute_process(COMMAND date -u -d "${CMAKE_MATCH_1}" +%s
+    OUTPUT_VARIABLE CPACK_STRINGA_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 
 if(WIN32)
     install(TARGETS stringa DESTINATION .)
@@ -11,15 +74,16 @@ if(WIN32)
 endif()
 
 set(generated ${PROJECT_BINARY_DIR}/share)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-find_program(GZIP gzip REQUIRED)
 
 # Compresses FILE to FILE.gz as Debian wants it: at the highest level, and
 # without the file's name and time, so the same input gives the same bytes.
+find_program(GZIP gzip)
 function(stringa_gzip file)
     execute_process(COMMAND ${GZIP} -9 -n -c ${file} OUTPUT_FILE ${file}.gz
-        COMMAND_ERROR_IS_FATAL ANY)
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "gzip could not compress ${file}: install gzip")
+    endif()
 endfunction()
 
 # The manual page, with this version in its title.
@@ -28,21 +92,21 @@ stringa_gzip(${generated}/stringa.1)
 
 # The licence, in Debian's machine-readable copyright format; MIT is called
 # Expat there. Each line of the text is indented and a blank line is " .".
-file(READ LICENSE testo)
-string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)" _ "${testo}")
-set(titolari "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" testo "${testo}")
-string(REGEX REPLACE "\n$" "" testo "${testo}")
-string(REPLACE "\n\n" "\n.\n" testo "${testo}")
-string(REPLACE "\n" "\n " testo "${testo}")
+file(READ LICENSE licence)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)" _ "${licence}")
+set(holders "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" licence "${licence}")
+string(REGEX REPLACE "\n$" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
 file(WRITE ${generated}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${PROJECT_NAME}
 
 Files: *
-Copyright: ${titolari}
+Copyright: ${holders}
 License: Expat
- ${testo}
+ ${licence}
 ")
 
 # The changelog, turned from Keep a Changelog's Markdown into the Debian
@@ -51,39 +115,24 @@ License: Expat
 # a sub-item under it. Unreleased changes are left out.
 set(CPACK_PACKAGE_CONTACT "the stringa authors <stringa@example.org>"
     CACHE STRING "Maintainer of the packages: name and e-mail address")
-file(READ CHANGELOG.md markdown)
-string(REPLACE ";" "\\;" markdown "${markdown}")
-string(REPLACE "\n" ";" righe "${markdown}")
-set(scarti 0 3 2 5 0 3 5 1 4 6 2 4)
-set(giorni Sun Mon Tue Wed Thu Fri Sat)
-set(mesi Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+string(REPLACE ";" "\\;" changelog "${changelog}")
+string(REPLACE "\n" ";" lines "${changelog}")
 set(debian "")
 set(trailer "")
-foreach(riga IN LISTS righe)
-    if(riga MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9]+)-([0-9]+)-([0-9]+)$")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9]+-[0-9]+-[0-9]+)$")
         string(APPEND debian "${trailer}${PROJECT_NAME} (${CMAKE_MATCH_1}) unstable; urgency=medium\n")
-        # The day of the week of the entry's date (Sakamoto's method).
-        math(EXPR anno "${CMAKE_MATCH_2}")
-        math(EXPR mese "${CMAKE_MATCH_3}")
-        math(EXPR giorno "${CMAKE_MATCH_4}")
-        math(EXPR indice "${mese} - 1")
-        list(GET scarti ${indice} scarto)
-        set(a ${anno})
-        if(mese LESS 3)
-            math(EXPR a "${a} - 1")
-        endif()
-        math(EXPR dow "(${a} + ${a} / 4 - ${a} / 100 + ${a} / 400 + ${scarto} + ${giorno}) % 7")
-        list(GET giorni ${dow} nome_giorno)
-        list(GET mesi ${indice} nome_mese)
-        set(trailer "\n -- ${CPACK_PACKAGE_CONTACT}  ${nome_giorno}, ${giorno} ${nome_mese} ${anno} 00:00:00 +0000\n\n")
-        set(in_versione TRUE)
-    elseif(riga MATCHES "^## ")
-        set(in_versione FALSE)
-    elseif(in_versione AND riga MATCHES "^### (.+)$")
+        execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_2}"
+            OUTPUT_VARIABLE day OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set(trailer "\n -- ${CPACK_PACKAGE_CONTACT}  ${day}\n\n")
+        set(in_release TRUE)
+    elseif(line MATCHES "^## ")
+        set(in_release FALSE)
+    elseif(in_release AND line MATCHES "^### (.+)$")
         string(APPEND debian "\n  * ${CMAKE_MATCH_1}:\n")
-    elseif(in_versione AND riga MATCHES "^- (.+)$")
+    elseif(in_release AND line MATCHES "^- (.+)$")
         string(APPEND debian "    - ${CMAKE_MATCH_1}\n")
-    elseif(in_versione AND riga MATCHES "^  (.+)$")
+    elseif(in_release AND line MATCHES "^  (.+)$")
         string(APPEND debian "      ${CMAKE_MATCH_1}\n")
     endif()
 endforeach()
@@ -91,10 +140,14 @@ string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")
 file(WRITE ${generated}/changelog "${debian}${trailer}")
 stringa_gzip(${generated}/changelog)
 
-# Directories as Debian wants them, whatever the umask of the build.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS stringa)
+# A stripped install (CPack strips the packaged program) strips as Debian's
+# dh_strip does: the compiler's .comment and the .note section go too.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:stringa>\")
+    endif()")
 install(FILES ${generated}/stringa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -8,8 +8,6 @@ include(CheckPIESupported)
 
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 if(DPKG_BUILDFLAGS)
-    # Run in the source tree, so that its -ffile-prefix-map maps this tree's
-    # path to "." and the path the sources sit at leaves no trace.
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
         execute_process(
             COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -17,6 +15,8 @@ if(DPKG_BUILDFLAGS)
             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
             OUTPUT_VARIABLE debian_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE)
         separate_arguments(debian_${kind} UNIX_COMMAND "${debian_${kind}}")
+        # The build type decides optimisation and debug information.
+        list(FILTER debian_${kind} EXCLUDE REGEX "^-(O.*|g[0-9]*)$")
     endforeach()
 else()
     message(STATUS "stringa: no dpkg-buildflags here; hardening with the flags below only")
@@ -48,10 +48,17 @@ stringa_accepted(openssf_compile COMPILE
 stringa_accepted(openssf_link LINK
     -Wl,-z,nodlopen -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now)
 
+# The paths of the sources and of the build leave no trace in what is built,
+# wherever they are: dpkg-buildflags maps the source tree alone, and not at
+# all when its path holds white space. The later map wins, so a build
+# directory inside the source tree is mapped as one outside it is.
+stringa_accepted(prefix_maps COMPILE
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+
 # Fortify at level 3 in place of Debian's 2: undefined first, as the guide
 # says, so that the new level does not clash with the old one.
 add_compile_options(${debian_CPPFLAGS} ${debian_CXXFLAGS}
-    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 ${openssf_compile})
+    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 ${openssf_compile} ${prefix_maps})
 add_link_options(${debian_LDFLAGS} ${openssf_link})
 
 # Position-independent programs, linked as such (-fPIE and -pie).

@@ -22,7 +22,15 @@ public:
     // At most the first 29 characters are kept, so the terminator always fits
     // and no more of sorgente is read than that needs. Positions after the
     // new terminator keep what they held.
-    Stringa operator=(const char* sorgente)
+    //
+    // The copy, not a reference, is this type's interface; users who build
+    // with -Weffc++ (or clang-tidy's misc-unconventional-assign-operator)
+    // would otherwise be warned about it in our header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Weffc++"
+#endif
+    Stringa operator=(const char* sorgente) // NOLINT(misc-unconventional-assign-operator)
     {
         using std::memchr;
         using std::memcpy;
@@ -36,6 +44,13 @@ public:
         s[n] = '\0';
         return *this;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+    // A null literal (nullptr, 0, NULL) is no text: refused when compiled,
+    // rather than read when run.
+    Stringa operator=(decltype(nullptr)) = delete;
 
     // Writes the text and an end of line (which flushes) to standard output.
     void Mostra()

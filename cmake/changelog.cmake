@@ -1,0 +1,76 @@
+# Reads CHANGELOG.md (Keep a Changelog), and turns its days into times and
+# into the dates Debian writes, in CMake alone: no `date`, whose options
+# differ between GNU and the BSDs, and no locale.
+
+# The newest release's version and day (YYYY-MM-DD), and whether anything is
+# listed as unreleased.
+function(stringa_changelog_release file version_var day_var unreleased_var)
+    file(STRINGS "${file}" lines)
+    set(in_unreleased FALSE)
+    set(unreleased FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^## \\[Unreleased\\]")
+            set(in_unreleased TRUE)
+        elseif(line MATCHES "^## \\[([0-9][^]]*)\\] - ([0-9]+-[0-9]+-[0-9]+)$")
+            set(${version_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+            set(${day_var} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+            set(${unreleased_var} ${unreleased} PARENT_SCOPE)
+            return()
+        elseif(in_unreleased AND line MATCHES "^- ")
+            set(unreleased TRUE)
+        endif()
+    endforeach()
+    message(FATAL_ERROR "${file} lists no release (## [X.Y.Z] - YYYY-MM-DD)")
+endfunction()
+
+# Seconds from 1970-01-01 to the start of DAY (YYYY-MM-DD), in UTC, and the
+# day of the week (0 for Sunday).
+function(stringa_day_epoch day epoch_var weekday_var)
+    if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-0*([0-9]+)-0*([0-9]+)$")
+        message(FATAL_ERROR "not a day: ${day}")
+    endif()
+    set(y ${CMAKE_MATCH_1})
+    set(m ${CMAKE_MATCH_2})
+    set(d ${CMAKE_MATCH_3})
+    # Days from the civil date, counting years from March, so that the leap
+    # day ends a year.
+    if(m LESS_EQUAL 2)
+        math(EXPR y "${y} - 1")
+        math(EXPR m "${m} + 9")
+    else()
+        math(EXPR m "${m} - 3")
+    endif()
+    math(EXPR era "${y} / 400")
+    math(EXPR yoe "${y} - ${era} * 400")
+    math(EXPR doy "(153 * ${m} + 2) / 5 + ${d} - 1")
+    math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+    math(EXPR days "${era} * 146097 + ${doe} - 719468")
+    math(EXPR epoch "${days} * 86400")
+    math(EXPR weekday "(${days} + 4) % 7") # 1970-01-01 was a Thursday
+    set(${epoch_var} ${epoch} PARENT_SCOPE)
+    set(${weekday_var} ${weekday} PARENT_SCOPE)
+endfunction()
+
+# DAY (YYYY-MM-DD) as RFC 5322 writes it, which the Debian changelog's
+# trailer lines want, at MINUTES past midnight UTC: "Tue, 22 Dec 2026
+# 00:01:00 +0000" for one minute.
+function(stringa_day_rfc5322 day minutes out_var)
+    stringa_day_epoch("${day}" epoch weekday)
+    string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${day}")
+    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET weekdays ${weekday} weekday_name)
+    math(EXPR month "${CMAKE_MATCH_2} - 1")
+    list(GET months ${month} month_name)
+    math(EXPR hours "${minutes} / 60")
+    math(EXPR minutes "${minutes} % 60")
+    foreach(part hours minutes)
+        string(LENGTH "${${part}}" length)
+        if(length LESS 2)
+            set(${part} "0${${part}}")
+        endif()
+    endforeach()
+    set(${out_var}
+        "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1} ${hours}:${minutes}:00 +0000"
+        PARENT_SCOPE)
+endfunction()

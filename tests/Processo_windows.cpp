@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The runner for Windows: CreateProcess, anonymous pipes and a reading thread
+// The runner for Windows: CreateProcessW, anonymous pipes and a reading thread
 // for each of the program's two outputs.
 #include "Processo.h"
 
@@ -34,6 +34,24 @@ std::string Citato(const std::string& argomento)
     citato.append(2 * barre, '\\');
     citato += '"';
     return citato;
+}
+
+// The UTF-8 text as UTF-16, which Windows' wide-character API takes: the
+// program's path comes from CMake in UTF-8, and the narrow API would read
+// it in the code page instead, so a path with an accented letter would not
+// be found.
+std::wstring Utf16(const std::string& testo)
+{
+    if (testo.empty())
+        return {};
+    const int lunghezza = static_cast<int>(testo.size());
+    const int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, testo.data(), lunghezza, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring wide(static_cast<std::wstring::size_type>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, testo.data(), lunghezza, &wide[0], n);
+    return wide;
 }
 
 // Reads a pipe to its end.
@@ -95,7 +113,7 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
         return {};
     }
 
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in.leggi;
@@ -121,9 +139,15 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     for (const std::string& a : argomenti)
         riga += Citato(a) + ' ';
 
+    std::wstring riga_wide = Utf16(riga);
     Esito esito;
+    if (riga_wide.empty()) {
+        ADD_FAILURE() << "not UTF-8: " << riga;
+        return esito;
+    }
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &riga[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(nullptr, &riga_wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                        &pi)) {
         ADD_FAILURE() << "CreateProcess " << riga << ": " << GetLastError();
         return esito;
     }

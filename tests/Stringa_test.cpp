@@ -20,23 +20,18 @@ static_assert(std::is_same<decltype(std::declval<Stringa&>() = ""), Stringa>::va
 
 // A null literal is refused when compiled; a pointer in a variable is the
 // caller's to keep valid, as for the standard string functions.
-template <typename V, typename = void>
-struct DaNullptr : std::false_type
+template <typename V, typename = void> struct DaNullptr : std::false_type
 {};
 template <typename V>
 struct DaNullptr<V, decltype(void(std::declval<V&>() = nullptr))> : std::true_type
 {};
-template <typename V, typename = void>
-struct DaZero : std::false_type
+template <typename V, typename = void> struct DaZero : std::false_type
 {};
-template <typename V>
-struct DaZero<V, decltype(void(std::declval<V&>() = 0))> : std::true_type
+template <typename V> struct DaZero<V, decltype(void(std::declval<V&>() = 0))> : std::true_type
 {};
-template <typename V, typename = void>
-struct DaNULL : std::false_type
+template <typename V, typename = void> struct DaNULL : std::false_type
 {};
-template <typename V>
-struct DaNULL<V, decltype(void(std::declval<V&>() = NULL))> : std::true_type
+template <typename V> struct DaNULL<V, decltype(void(std::declval<V&>() = NULL))> : std::true_type
 {};
 static_assert(!DaNullptr<Stringa>::value, "a = nullptr; does not compile");
 static_assert(!DaZero<Stringa>::value, "a = 0; does not compile");

@@ -29,8 +29,16 @@ struct Esito
 // when it can.
 const char* NonPossibile(Uscita uscita);
 
-// Runs the program with the given arguments. Its standard input is a pipe held
-// open that never sends, so a program that read it would not end.
+// Runs the program with the given arguments, for at most 10 s. Its standard
+// input is a pipe held open that never sends, so a program that read it would
+// not end.
 Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita = Uscita::Pipe);
+
+#if !defined(_WIN32)
+// Runs the command (its words), as Esegui runs the program, for at most
+// deadline_ms in all: reading its outputs and waiting for it to end. When
+// that passes, it is killed, and finito is false.
+Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms);
+#endif
 
 #endif

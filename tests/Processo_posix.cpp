@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -23,21 +24,32 @@ extern char** environ;
 
 namespace {
 
-// Reads both pipes to their end, for at most deadline_ms in all.
-void Leggi(int out, int err, Esito& esito, int deadline_ms)
+using Orologio = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, at least 0.
+int Rimasti(Orologio::time_point scadenza)
+{
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - Orologio::now()).count();
+    return ms > 0 ? static_cast<int>(ms) : 0;
+}
+
+// Reads both pipes to their end, until the deadline at most; false when it
+// passed first.
+bool Leggi(int out, int err, Esito& esito, Orologio::time_point scadenza)
 {
     pollfd fds[] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
     std::string* dest[] = {&esito.out, &esito.err};
-    int aperti = 2;
+    int aperti = (out >= 0 ? 1 : 0) + (err >= 0 ? 1 : 0); // poll passes over a negative one
     while (aperti > 0) {
-        const int pronti = poll(fds, 2, deadline_ms);
+        const int pronti = poll(fds, 2, Rimasti(scadenza));
         if (pronti == 0)
-            return;
+            return false;
         if (pronti < 0) {
             if (errno == EINTR)
                 continue;
             ADD_FAILURE() << "poll: " << errno;
-            return;
+            return false;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -52,25 +64,50 @@ void Leggi(int out, int err, Esito& esito, int deadline_ms)
             }
         }
     }
-    esito.finito = true;
+    return true;
+}
+
+// Waits for the child to end, until the deadline at most; false when it
+// passed first.
+bool Attendi(pid_t pid, int& status, Orologio::time_point scadenza)
+{
+    for (;;) {
+        const pid_t finito = waitpid(pid, &status, WNOHANG);
+        if (finito == pid)
+            return true;
+        if (finito < 0 && errno != EINTR) {
+            ADD_FAILURE() << "waitpid: " << errno;
+            return true;
+        }
+        if (Rimasti(scadenza) == 0)
+            return false;
+        poll(nullptr, 0, 5);
+    }
 }
 
 } // namespace
 
-const char* NonPossibile(Uscita uscita)
+const char* NonPossibile(Uscita)
 {
-    if (uscita == Uscita::SenzaLettore)
-        return "on POSIX a write to a pipe without a reader raises SIGPIPE, which ends the "
-               "program by design";
     return nullptr;
 }
 
 Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
 {
-    if (const char* perche = NonPossibile(uscita)) {
-        ADD_FAILURE() << perche;
-        return {};
-    }
+    // The command (an emulator's words first, where there is one), then the
+    // arguments.
+    std::vector<std::string> parole(std::begin(comando), std::end(comando));
+    parole.insert(parole.end(), argomenti.begin(), argomenti.end());
+    return EseguiComando(parole, uscita, 10000);
+}
+
+Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms)
+{
+    // A write to a pipe without a reader raises SIGPIPE, which would end the
+    // program before it could report the failed write; ignored here, it stays
+    // ignored in the program, whose write then fails with EPIPE. The runner's
+    // own writes need it ignored too.
+    (void)signal(SIGPIPE, SIG_IGN);
     int in[2];
     int out[2];
     int err[2];
@@ -92,15 +129,14 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     case Uscita::Chiusa:
         posix_spawn_file_actions_addclose(&azioni, 1);
         break;
-    case Uscita::SenzaLettore: // refused above
+    case Uscita::SenzaLettore:
+        close(out[0]);
+        out[0] = -1;
+        posix_spawn_file_actions_adddup2(&azioni, out[1], 1);
         break;
     }
     posix_spawn_file_actions_adddup2(&azioni, err[1], 2);
 
-    // The command (an emulator's words first, where there is one), then the
-    // arguments.
-    std::vector<std::string> parole(std::begin(comando), std::end(comando));
-    parole.insert(parole.end(), argomenti.begin(), argomenti.end());
     std::vector<char*> argv;
     argv.reserve(parole.size() + 1);
     for (std::string& p : parole)
@@ -115,18 +151,23 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     close(out[1]);
     close(err[1]);
     if (rc == 0) {
-        Leggi(out[0], err[0], esito, 10000);
-        if (!esito.finito)
-            kill(pid, SIGKILL);
+        // One deadline for the whole run: reading, then waiting. When it
+        // passes, the child is killed.
+        const auto scadenza = Orologio::now() + std::chrono::milliseconds(deadline_ms);
         int status = 0;
-        waitpid(pid, &status, 0);
+        esito.finito = Leggi(out[0], err[0], esito, scadenza) && Attendi(pid, status, scadenza);
+        if (!esito.finito) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         esito.uscito = WIFEXITED(status);
         esito.codice = esito.uscito ? WEXITSTATUS(status) : WTERMSIG(status);
     } else {
         ADD_FAILURE() << "posix_spawn " << argv[0] << ": " << rc;
     }
     close(in[1]);
-    close(out[0]);
+    if (out[0] >= 0)
+        close(out[0]);
     close(err[0]);
     return esito;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,5 +90,26 @@ INSTANTIATE_TEST_SUITE_P(Output, FailedWrite, testing::ValuesIn(guasti),
                          [](const testing::TestParamInfo<Guasto>& caso) {
                              return std::string(caso.param.nome);
                          });
+
+#if !defined(_WIN32)
+// The runner's deadline holds for the whole run: a child that never ends is
+// killed when it passes, whether it keeps writing, stays silent, or has
+// closed its outputs and only runs on.
+TEST(Runner, KillsAChildThatNeverEndsAtItsDeadline)
+{
+    const char* const copioni[] = {
+        "while :; do echo riga; sleep 0.1; done",
+        "exec sleep 100",
+        "exec >&- 2>&-; while :; do :; done",
+    };
+    for (const char* copione : copioni) {
+        SCOPED_TRACE(copione);
+        const Esito esito = EseguiComando({"/bin/sh", "-c", copione}, Uscita::Pipe, 500);
+        EXPECT_FALSE(esito.finito) << "the runner says it ended by itself";
+        EXPECT_FALSE(esito.uscito);
+        EXPECT_EQ(esito.codice, SIGKILL) << "not killed";
+    }
+}
+#endif
 
 } // namespace

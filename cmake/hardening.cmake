@@ -1,17 +1,22 @@
 # Builds everything as Debian builds its packages, and hardens it further:
-# Debian's own flags, as dpkg-buildflags gives them with every hardening
-# feature on, then the run-time protections of the OpenSSF's compiler
-# hardening guide for C and C++ that this compiler and its target accept.
+# Debian's own flags for the target's architecture, as dpkg-buildflags gives
+# them with every hardening feature on, then the run-time protections of the
+# OpenSSF's compiler hardening guide for C and C++ that this compiler and its
+# target accept.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 if(DPKG_BUILDFLAGS)
+    set(arch_env "")
+    if(STRINGA_DEBIAN_ARCH)
+        set(arch_env DEB_HOST_ARCH=${STRINGA_DEBIAN_ARCH})
+    endif()
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
         execute_process(
             COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-                ${DPKG_BUILDFLAGS} --get ${kind}
+                ${arch_env} ${DPKG_BUILDFLAGS} --get ${kind}
             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
             OUTPUT_VARIABLE debian_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE)
         separate_arguments(debian_${kind} UNIX_COMMAND "${debian_${kind}}")

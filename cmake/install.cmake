@@ -138,6 +138,14 @@ set(CPACK_STRINGA_SOURCE_TIME ${source_time})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-steps.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-steps.cmake)
 set(CPACK_STRIP_FILES ON)
+# The source archive (the package_source target) is one tarball of the
+# tracked files, under stringa-<version>/; the package steps put them in the
+# folder CPack takes them from.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${stringa_version})
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${PROJECT_BINARY_DIR}/source-archive;/")
+set(CPACK_SOURCE_IGNORE_FILES "")
+set(CPACK_STRINGA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -148,11 +156,21 @@ if(WIN32)
     return()
 endif()
 
-set(CPACK_GENERATOR DEB TGZ)
-# Only the package's own configuration makes the real packages; CPack from
-# any other build stops and names it.
+# Only the package's own configuration makes the real packages, and only
+# for one of Debian 12's architectures, whose name they carry; CPack from any
+# other build stops and says why. A cross build makes the Debian packages
+# alone: the tarball's name has no architecture.
+set(CPACK_STRINGA_DEBIAN_ARCHITECTURES amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
+set(CPACK_STRINGA_DEBIAN_ARCH "${STRINGA_DEBIAN_ARCH}")
+set(CPACK_STRINGA_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
 if(STRINGA_HARDEN AND NOT STRINGA_STATIC AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(CPACK_STRINGA_PACKAGE_BUILD TRUE)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${STRINGA_DEBIAN_ARCH})
+if(CMAKE_CROSSCOMPILING)
+    set(CPACK_GENERATOR DEB)
+else()
+    set(CPACK_GENERATOR DEB TGZ)
 endif()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

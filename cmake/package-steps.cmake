@@ -5,12 +5,55 @@
 # same: directories and programs 0755, other files 0644, members owned by
 # root, in a fixed order, with the sources' time.
 
-if(NOT DEFINED CPACK_PACKAGE_FILES)
+function(stringa_run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "stringa: failed (${failed}): ${ARGN}")
+    endif()
+endfunction()
+
+if(NOT DEFINED CPACK_PACKAGE_FILES AND CPACK_INSTALLED_DIRECTORIES)
+    # Before the source archive, which holds what `git archive` holds of the
+    # commit checked out: unpacked where CPack takes the files from, so that
+    # nothing built or untracked comes in.
+    list(GET CPACK_INSTALLED_DIRECTORIES 0 tree)
+    set(git git -c safe.directory=${CPACK_STRINGA_SOURCE_DIR} -C ${CPACK_STRINGA_SOURCE_DIR})
+    execute_process(COMMAND ${git} status --porcelain --untracked-files=no
+        RESULT_VARIABLE failed OUTPUT_VARIABLE changed ERROR_VARIABLE error)
+    if(failed)
+        message(FATAL_ERROR "stringa: the source archive is made from a git checkout, with git: ${error}")
+    elseif(changed)
+        message(FATAL_ERROR "stringa: the source archive holds the commit checked out, but "
+            "these tracked files differ from it; commit them first:\n${changed}")
+    endif()
+    file(REMOVE_RECURSE ${tree})
+    file(MAKE_DIRECTORY ${tree})
+    execute_process(COMMAND ${git} archive --format=tar HEAD
+        COMMAND tar -x -C ${tree} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "stringa: git archive could not unpack the commit into ${tree}")
+    endif()
+    set(ENV{SOURCE_DATE_EPOCH} ${CPACK_STRINGA_SOURCE_TIME})
+    return()
+elseif(NOT DEFINED CPACK_PACKAGE_FILES)
     # Before a generator.
-    if(CPACK_GENERATOR MATCHES "^(DEB|TGZ)$" AND NOT CPACK_STRINGA_PACKAGE_BUILD)
-        message(FATAL_ERROR "stringa: this build is not the packages' own (hardened, linked "
-            "dynamically, installed under /usr), so CPack makes nothing here. "
-            "Make the packages with: cmake --workflow --preset package")
+    if(CPACK_GENERATOR MATCHES "^(DEB|TGZ)$")
+        list(FIND CPACK_STRINGA_DEBIAN_ARCHITECTURES "${CPACK_STRINGA_DEBIAN_ARCH}" known)
+        if(known EQUAL -1 OR CPACK_STRINGA_DEBIAN_ARCH STREQUAL "")
+            string(REPLACE ";" ", " known "${CPACK_STRINGA_DEBIAN_ARCHITECTURES}")
+            message(FATAL_ERROR "stringa: no Debian package for ${CPACK_STRINGA_PROCESSOR} "
+                "(Debian architecture \"${CPACK_STRINGA_DEBIAN_ARCH}\"): Debian 12's "
+                "architectures are ${known}")
+        endif()
+        if(NOT CPACK_STRINGA_PACKAGE_BUILD)
+            message(FATAL_ERROR "stringa: this build is not the packages' own (hardened, linked "
+                "dynamically, installed under /usr), so CPack makes nothing here. "
+                "Make the packages with: cmake --workflow --preset package (or, for "
+                "another architecture, that target's workflow preset)")
+        endif()
+        # dpkg-shlibdeps reads the dependencies of the libraries installed
+        # for the program's architecture, with that architecture's tools.
+        set(ENV{DEB_HOST_ARCH} ${CPACK_STRINGA_DEBIAN_ARCH})
     endif()
     # A zip records local time: UTC's, then.
     set(ENV{TZ} UTC)
@@ -26,13 +69,6 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
 endif()
 
 set(time $ENV{SOURCE_DATE_EPOCH})
-
-function(stringa_run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "stringa: failed (${failed}): ${ARGN}")
-    endif()
-endfunction()
 
 # Unpacks ARCHIVE into TREE (with the tool that follows, or CMake's), and
 # gives everything in it Debian's modes and the sources' time.

@@ -54,6 +54,13 @@ elseif(NOT DEFINED CPACK_PACKAGE_FILES)
         # dpkg-shlibdeps reads the dependencies of the libraries installed
         # for the program's architecture, with that architecture's tools.
         set(ENV{DEB_HOST_ARCH} ${CPACK_STRINGA_DEBIAN_ARCH})
+        # An earlier version's packages go: the folder holds one of each,
+        # which the README's install line names with a glob.
+        if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_PACKAGE_DIRECTORY)
+            file(GLOB earlier ${CPACK_PACKAGE_DIRECTORY}/stringa_*.deb
+                ${CPACK_PACKAGE_DIRECTORY}/libstringa-dev_*.deb)
+            file(REMOVE ${earlier})
+        endif()
     endif()
     # A zip records local time: UTC's, then.
     set(ENV{TZ} UTC)

@@ -54,6 +54,15 @@ elseif(NOT DEFINED CPACK_PACKAGE_FILES)
         # dpkg-shlibdeps reads the dependencies of the libraries installed
         # for the program's architecture, with that architecture's tools.
         set(ENV{DEB_HOST_ARCH} ${CPACK_STRINGA_DEBIAN_ARCH})
+        set(arch ${CPACK_STRINGA_DEBIAN_ARCH})
+        execute_process(COMMAND dpkg-query -W -f=\${db:Status-Status} libc6:${arch} libstdc++6:${arch}
+            OUTPUT_VARIABLE status ERROR_QUIET)
+        if(CPACK_GENERATOR STREQUAL "DEB" AND NOT status STREQUAL "installedinstalled")
+            message(FATAL_ERROR "stringa: the ${arch} package's dependencies are read from the "
+                "run-time libraries installed for ${arch}, which are missing here. Install them "
+                "with: sudo dpkg --add-architecture ${arch} && sudo apt update && "
+                "sudo apt install libc6:${arch} libstdc++6:${arch} libgcc-s1:${arch}")
+        endif()
         # An earlier version's packages go: the folder holds one of each,
         # which the README's install line names with a glob.
         if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_PACKAGE_DIRECTORY)

@@ -159,7 +159,7 @@ endif()
 # Only the package's own configuration makes the real packages, and only
 # for one of Debian 12's architectures, whose name they carry; CPack from any
 # other build stops and says why. A cross build makes the Debian packages
-# alone: the tarball's name has no architecture.
+# alone; its tarball, on request, names the target's processor.
 set(CPACK_STRINGA_DEBIAN_ARCHITECTURES amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
 set(CPACK_STRINGA_DEBIAN_ARCH "${STRINGA_DEBIAN_ARCH}")
 set(CPACK_STRINGA_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
@@ -169,6 +169,7 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${STRINGA_DEBIAN_ARCH})
 if(CMAKE_CROSSCOMPILING)
     set(CPACK_GENERATOR DEB)
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 else()
     set(CPACK_GENERATOR DEB TGZ)
 endif()

@@ -68,7 +68,9 @@ elseif(NOT DEFINED CPACK_PACKAGE_FILES)
         if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_PACKAGE_DIRECTORY)
             file(GLOB earlier ${CPACK_PACKAGE_DIRECTORY}/stringa_*.deb
                 ${CPACK_PACKAGE_DIRECTORY}/libstringa-dev_*.deb)
-            file(REMOVE ${earlier})
+            if(earlier)
+                file(REMOVE ${earlier})
+            endif()
         endif()
     endif()
     # A zip records local time: UTC's, then.

@@ -12,6 +12,18 @@ function(stringa_run)
     endif()
 endfunction()
 
+# Removes the packages an earlier version left in the package folder, those
+# whose names match REGEX: the folder holds one of each, which the README's
+# lines name with a glob.
+function(stringa_remove_earlier regex)
+    file(GLOB made RELATIVE ${CPACK_PACKAGE_DIRECTORY} ${CPACK_PACKAGE_DIRECTORY}/*)
+    foreach(name IN LISTS made)
+        if(name MATCHES "${regex}")
+            file(REMOVE ${CPACK_PACKAGE_DIRECTORY}/${name})
+        endif()
+    endforeach()
+endfunction()
+
 if(NOT DEFINED CPACK_PACKAGE_FILES AND CPACK_INSTALLED_DIRECTORIES)
     # Before the source archive, which holds what `git archive` holds of the
     # commit checked out: unpacked where CPack takes the files from, so that
@@ -34,6 +46,7 @@ if(NOT DEFINED CPACK_PACKAGE_FILES AND CPACK_INSTALLED_DIRECTORIES)
         message(FATAL_ERROR "stringa: git archive could not unpack the commit into ${tree}")
     endif()
     set(ENV{SOURCE_DATE_EPOCH} ${CPACK_STRINGA_SOURCE_TIME})
+    stringa_remove_earlier("^stringa-[^-]+\\.tar\\.gz$")
     return()
 elseif(NOT DEFINED CPACK_PACKAGE_FILES)
     # Before a generator.
@@ -63,14 +76,10 @@ elseif(NOT DEFINED CPACK_PACKAGE_FILES)
                 "with: sudo dpkg --add-architecture ${arch} && sudo apt update && "
                 "sudo apt install libc6:${arch} libstdc++6:${arch} libgcc-s1:${arch}")
         endif()
-        # An earlier version's packages go: the folder holds one of each,
-        # which the README's install line names with a glob.
-        if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_PACKAGE_DIRECTORY)
-            file(GLOB earlier ${CPACK_PACKAGE_DIRECTORY}/stringa_*.deb
-                ${CPACK_PACKAGE_DIRECTORY}/libstringa-dev_*.deb)
-            if(earlier)
-                file(REMOVE ${earlier})
-            endif()
+        if(CPACK_GENERATOR STREQUAL "DEB")
+            stringa_remove_earlier("^(stringa|libstringa-dev)_[^_]+_[^_]+\\.deb$")
+        else()
+            stringa_remove_earlier("^stringa-[^-]+-${CPACK_SYSTEM_NAME}\\.tar\\.gz$")
         endif()
     endif()
     # A zip records local time: UTC's, then.

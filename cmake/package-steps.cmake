@@ -1,9 +1,11 @@
 # Run by CPack, outside any project: before each generator (as its
-# CPACK_PROJECT_CONFIG_FILE) and after it has made its packages (as its
-# CPACK_POST_BUILD_SCRIPTS, from CMake 3.19 on). Whoever builds, with any
-# umask, in any directory and on any file system, each package comes out the
-# same: directories and programs 0755, other files 0644, members owned by
-# root, in a fixed order, with the sources' time.
+# CPACK_PROJECT_CONFIG_FILE), where it refuses a package that this build
+# cannot make rightly and lays out the source archive's files, and after it
+# has made its packages (as its CPACK_POST_BUILD_SCRIPTS, from CMake 3.19
+# on). Whoever builds, with any umask, in any directory and on any file
+# system, each package comes out the same: directories and programs 0755,
+# other files 0644, members owned by root, in a fixed order, with the
+# sources' time.
 
 function(stringa_run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
@@ -67,16 +69,17 @@ elseif(NOT DEFINED CPACK_PACKAGE_FILES)
         # dpkg-shlibdeps reads the dependencies of the libraries installed
         # for the program's architecture, with that architecture's tools.
         set(ENV{DEB_HOST_ARCH} ${CPACK_STRINGA_DEBIAN_ARCH})
-        set(arch ${CPACK_STRINGA_DEBIAN_ARCH})
-        execute_process(COMMAND dpkg-query -W -f=\${db:Status-Status} libc6:${arch} libstdc++6:${arch}
-            OUTPUT_VARIABLE status ERROR_QUIET)
-        if(CPACK_GENERATOR STREQUAL "DEB" AND NOT status STREQUAL "installedinstalled")
-            message(FATAL_ERROR "stringa: the ${arch} package's dependencies are read from the "
-                "run-time libraries installed for ${arch}, which are missing here. Install them "
-                "with: sudo dpkg --add-architecture ${arch} && sudo apt update && "
-                "sudo apt install libc6:${arch} libstdc++6:${arch} libgcc-s1:${arch}")
-        endif()
         if(CPACK_GENERATOR STREQUAL "DEB")
+            set(arch ${CPACK_STRINGA_DEBIAN_ARCH})
+            execute_process(
+                COMMAND dpkg-query -W -f=\${db:Status-Status} libc6:${arch} libstdc++6:${arch}
+                OUTPUT_VARIABLE status ERROR_QUIET)
+            if(NOT status STREQUAL "installedinstalled")
+                message(FATAL_ERROR "stringa: the ${arch} package's dependencies are read from "
+                    "the run-time libraries installed for ${arch}, which are missing here. "
+                    "Install them with: sudo dpkg --add-architecture ${arch} && sudo apt update "
+                    "&& sudo apt install libc6:${arch} libstdc++6:${arch} libgcc-s1:${arch}")
+            endif()
             stringa_remove_earlier("^(stringa|libstringa-dev)_[^_]+_[^_]+\\.deb$")
         else()
             stringa_remove_earlier("^stringa-[^-]+-${CPACK_SYSTEM_NAME}\\.tar\\.gz$")

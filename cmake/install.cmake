@@ -116,8 +116,15 @@ install(EXPORT StringaTargets NAMESPACE Stringa:: DESTINATION ${cmake_dir}
     COMPONENT development)
 configure_package_config_file(cmake/StringaConfig.cmake.in
     ${PROJECT_BINARY_DIR}/StringaConfig.cmake INSTALL_DESTINATION ${cmake_dir})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/StringaConfigVersion.cmake
-    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+# The version file skips the pointer size check (ARCH_INDEPENDENT), and is
+# written with no pointer size in it at all, so that the package holding it
+# is the same from every architecture's build.
+function(stringa_write_version_file)
+    set(CMAKE_SIZEOF_VOID_P "")
+    write_basic_package_version_file(${PROJECT_BINARY_DIR}/StringaConfigVersion.cmake
+        COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+endfunction()
+stringa_write_version_file()
 install(FILES ${PROJECT_BINARY_DIR}/StringaConfig.cmake
     ${PROJECT_BINARY_DIR}/StringaConfigVersion.cmake
     DESTINATION ${cmake_dir} COMPONENT development)

@@ -1,6 +1,5 @@
-# Reads CHANGELOG.md (Keep a Changelog), and turns its days into times and
-# into the dates Debian writes, in CMake alone: no `date`, whose options
-# differ between GNU and the BSDs, and no locale.
+# Reads CHANGELOG.md (Keep a Changelog), and turns its days into times, in
+# CMake alone: no `date`, whose options differ between GNU and the BSDs.
 
 # The newest release's version and day (YYYY-MM-DD), and whether anything is
 # listed as unreleased.
@@ -23,9 +22,8 @@ function(stringa_changelog_release file version_var day_var unreleased_var)
     message(FATAL_ERROR "${file} lists no release (## [X.Y.Z] - YYYY-MM-DD)")
 endfunction()
 
-# Seconds from 1970-01-01 to the start of DAY (YYYY-MM-DD), in UTC, and the
-# day of the week (0 for Sunday).
-function(stringa_day_epoch day epoch_var weekday_var)
+# Seconds from 1970-01-01 to the start of DAY (YYYY-MM-DD), in UTC.
+function(stringa_day_epoch day epoch_var)
     if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-0*([0-9]+)-0*([0-9]+)$")
         message(FATAL_ERROR "not a day: ${day}")
     endif()
@@ -46,31 +44,5 @@ function(stringa_day_epoch day epoch_var weekday_var)
     math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
     math(EXPR days "${era} * 146097 + ${doe} - 719468")
     math(EXPR epoch "${days} * 86400")
-    math(EXPR weekday "(${days} + 4) % 7") # 1970-01-01 was a Thursday
     set(${epoch_var} ${epoch} PARENT_SCOPE)
-    set(${weekday_var} ${weekday} PARENT_SCOPE)
-endfunction()
-
-# DAY (YYYY-MM-DD) as RFC 5322 writes it, which the Debian changelog's
-# trailer lines want, at MINUTES past midnight UTC: "Tue, 22 Dec 2026
-# 00:01:00 +0000" for one minute.
-function(stringa_day_rfc5322 day minutes out_var)
-    stringa_day_epoch("${day}" epoch weekday)
-    string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${day}")
-    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(GET weekdays ${weekday} weekday_name)
-    math(EXPR month "${CMAKE_MATCH_2} - 1")
-    list(GET months ${month} month_name)
-    math(EXPR hours "${minutes} / 60")
-    math(EXPR minutes "${minutes} % 60")
-    foreach(part hours minutes)
-        string(LENGTH "${${part}}" length)
-        if(length LESS 2)
-            set(${part} "0${${part}}")
-        endif()
-    endforeach()
-    set(${out_var}
-        "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1} ${hours}:${minutes}:00 +0000"
-        PARENT_SCOPE)
 endfunction()

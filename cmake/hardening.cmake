@@ -1,45 +1,25 @@
-# Builds everything as Debian builds its packages, and hardens it further:
-# Debian's own flags for the target's architecture, as dpkg-buildflags gives
-# them with every hardening feature on, then the run-time protections of the
-# OpenSSF's compiler hardening guide for C and C++ that this compiler and its
-# target accept.
-include(CheckCXXCompilerFlag)
+# Hardens everything this project builds with the run-time protections of
+# the OpenSSF's compiler hardening guide for C and C++ that this compiler and
+# its target have, as a position-independent executable. (The Debian
+# package gets the same protections from dpkg-buildflags and debian/rules.)
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 
-find_program(DPKG_BUILDFLAGS dpkg-buildflags)
-if(DPKG_BUILDFLAGS)
-    set(arch_env "")
-    if(STRINGA_DEBIAN_ARCH)
-        set(arch_env DEB_HOST_ARCH=${STRINGA_DEBIAN_ARCH})
-    endif()
-    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-        execute_process(
-            COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-                ${arch_env} ${DPKG_BUILDFLAGS} --get ${kind}
-            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-            OUTPUT_VARIABLE debian_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE)
-        separate_arguments(debian_${kind} UNIX_COMMAND "${debian_${kind}}")
-        # The build type decides optimisation and debug information.
-        list(FILTER debian_${kind} EXCLUDE REGEX "^-(O.*|g[0-9]*)$")
-    endforeach()
-else()
-    message(STATUS "stringa: no dpkg-buildflags here; hardening with the flags below only")
-endif()
-
 # Each flag is kept where the compiler (for compile flags) or the compiler
-# and linker (for link flags) accept it for this target.
+# and linker (for link flags) take it without a diagnostic: the probe turns
+# the compiler's warnings and the linker's into errors, so a flag that is
+# ignored or unused for this target (an ARM flag on x86) is left out.
 function(stringa_accepted out kind)
     set(kept "")
     foreach(flag IN LISTS ARGN)
         string(MAKE_C_IDENTIFIER "STRINGA_ACCEPTS${flag}" accepted)
         if(kind STREQUAL "COMPILE")
-            check_cxx_compiler_flag("${flag}" ${accepted})
+            set(CMAKE_REQUIRED_FLAGS "-Werror ${flag}")
         else()
-            set(CMAKE_REQUIRED_LINK_OPTIONS ${flag})
-            check_cxx_source_compiles("int main() { return 0; }" ${accepted}
-                FAIL_REGEX "warning|ignored|unknown|unrecognized|unsupported")
+            set(CMAKE_REQUIRED_FLAGS -Werror)
+            set(CMAKE_REQUIRED_LINK_OPTIONS ${flag} -Wl,--fatal-warnings)
         endif()
+        check_cxx_source_compiles("int main() { return 0; }" ${accepted})
         if(${accepted})
             list(APPEND kept ${flag})
         endif()
@@ -48,23 +28,23 @@ function(stringa_accepted out kind)
 endfunction()
 
 stringa_accepted(openssf_compile COMPILE
-    -D_GLIBCXX_ASSERTIONS -fstack-clash-protection -fstack-protector-strong
-    -fstrict-flex-arrays=3 -fcf-protection=full -mbranch-protection=standard)
+    -fstack-clash-protection -fstack-protector-strong -fstrict-flex-arrays=3
+    -fcf-protection=full -mbranch-protection=standard)
 stringa_accepted(openssf_link LINK
     -Wl,-z,nodlopen -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now)
 
 # The paths of the sources and of the build leave no trace in what is built,
-# wherever they are: dpkg-buildflags maps the source tree alone, and not at
-# all when its path holds white space. The later map wins, so a build
-# directory inside the source tree is mapped as one outside it is.
+# wherever they are. The later map wins, so a build directory inside the
+# source tree is mapped as one outside it is.
 stringa_accepted(prefix_maps COMPILE
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 
-# Fortify at level 3 in place of Debian's 2: undefined first, as the guide
-# says, so that the new level does not clash with the old one.
-add_compile_options(${debian_CPPFLAGS} ${debian_CXXFLAGS}
-    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 ${openssf_compile} ${prefix_maps})
-add_link_options(${debian_LDFLAGS} ${openssf_link})
+# Fortify at level 3, undefined first, as the guide says, so that it does
+# not clash with a level the compiler or the caller's flags set; and the C++
+# library's assertions.
+add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS
+    ${openssf_compile} ${prefix_maps})
+add_link_options(${openssf_link})
 
 # Position-independent programs, linked as such (-fPIE and -pie).
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

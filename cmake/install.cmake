@@ -96,7 +96,7 @@ endif()
 set(cmake_dir ${CMAKE_INSTALL_DATADIR}/cmake/Stringa)
 install(FILES include/Stringa.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/stringa
     COMPONENT development)
-install(TARGETS stringa_type EXPORT StringaTargets COMPONENT development)
+install(TARGETS Stringa EXPORT StringaTargets COMPONENT development)
 install(EXPORT StringaTargets NAMESPACE Stringa:: DESTINATION ${cmake_dir}
     COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/StringaConfig.cmake.in

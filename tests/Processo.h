@@ -5,6 +5,7 @@
 #ifndef PROCESSO_H
 #define PROCESSO_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,14 @@ struct Esito
 {
     std::string out;
     std::string err;
-    bool finito = false; // ended by itself, before the deadline
-    bool uscito = false; // ended by exiting, not by a signal
-    int codice = -1;     // its exit status; or, when it did not exit, the signal
+    bool finito = false;   // ended by itself, before the deadline
+    bool uscito = false;   // ended by exiting, not by a signal
+    int codice = -1;       // its exit status; or, when it did not exit, the signal
+    bool troncato = false; // wrote more than the runner keeps (out and err are cut there)
 };
+
+// How much of each output the runner keeps.
+constexpr std::size_t limite_uscita = 1 << 20;
 
 // Why this platform cannot give the program that standard output, or nullptr
 // when it can.

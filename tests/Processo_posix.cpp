@@ -35,14 +35,19 @@ int Rimasti(Orologio::time_point scadenza)
 }
 
 // Reads both pipes to their end, until the deadline at most; false when it
-// passed first.
+// passed first. The deadline is looked at on every turn, so a child that
+// writes faster than this reads is stopped on time too; past the limit,
+// what it writes is read and dropped.
 bool Leggi(int out, int err, Esito& esito, Orologio::time_point scadenza)
 {
     pollfd fds[] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
     std::string* dest[] = {&esito.out, &esito.err};
     int aperti = (out >= 0 ? 1 : 0) + (err >= 0 ? 1 : 0); // poll passes over a negative one
     while (aperti > 0) {
-        const int pronti = poll(fds, 2, Rimasti(scadenza));
+        const int rimasti = Rimasti(scadenza);
+        if (rimasti == 0)
+            return false;
+        const int pronti = poll(fds, 2, rimasti);
         if (pronti == 0)
             return false;
         if (pronti < 0) {
@@ -57,7 +62,10 @@ bool Leggi(int out, int err, Esito& esito, Orologio::time_point scadenza)
             char buf[4096];
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
-                dest[i]->append(buf, static_cast<std::size_t>(n));
+                const std::size_t spazio = limite_uscita - dest[i]->size();
+                const auto letti = static_cast<std::size_t>(n);
+                dest[i]->append(buf, letti < spazio ? letti : spazio);
+                esito.troncato = esito.troncato || letti > spazio;
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
                 --aperti;

@@ -93,12 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Output, FailedWrite, testing::ValuesIn(guasti),
 
 #if !defined(_WIN32)
 // The runner's deadline holds for the whole run: a child that never ends is
-// killed when it passes, whether it keeps writing, stays silent, or has
-// closed its outputs and only runs on.
+// killed when it passes, whether it keeps writing (slowly, or faster than
+// the runner reads), stays silent, or has closed its outputs and only runs
+// on; and it keeps no more of an output than its limit.
 TEST(Runner, KillsAChildThatNeverEndsAtItsDeadline)
 {
     const char* const copioni[] = {
         "while :; do echo riga; sleep 0.1; done",
+        "exec yes",
         "exec sleep 100",
         "exec >&- 2>&-; while :; do :; done",
     };
@@ -108,7 +110,22 @@ TEST(Runner, KillsAChildThatNeverEndsAtItsDeadline)
         EXPECT_FALSE(esito.finito) << "the runner says it ended by itself";
         EXPECT_FALSE(esito.uscito);
         EXPECT_EQ(esito.codice, SIGKILL) << "not killed";
+        EXPECT_LE(esito.out.size(), limite_uscita);
     }
+}
+
+// A child that writes more than the limit and ends is seen to end; what
+// the runner keeps stops at the limit, and says so.
+TEST(Runner, KeepsNoMoreThanItsLimit)
+{
+    const Esito esito = EseguiComando({"/bin/sh", "-c", "head -c 3000000 /dev/zero; echo fine >&2"},
+                                      Uscita::Pipe, 10000);
+    EXPECT_TRUE(esito.finito);
+    EXPECT_TRUE(esito.uscito);
+    EXPECT_EQ(esito.codice, 0);
+    EXPECT_EQ(esito.out.size(), limite_uscita);
+    EXPECT_TRUE(esito.troncato);
+    EXPECT_EQ(esito.err, "fine\n");
 }
 #endif
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up cost of one whole run of stringa, built statically as the README's
-# run line builds it and dynamically and hardened as the Debian package builds
-# it, beside a dynamically linked C program that calls puts("Stringhe
+# run line builds it, and dynamically and hardened (the hardened preset), as
+# the Debian package is, beside a dynamically linked C program that calls puts("Stringhe
 # diverse"), built here with gcc -O2. Instructions are counted by callgrind from exec to exit, which
 # repeats exactly on a busy machine; wall time is the mean over many runs
 # (hyperfine where installed, else a loop).
@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-2000}
 
 cmake --workflow --preset run >/dev/null
-cmake --preset package >/dev/null
-cmake --build --preset package >/dev/null
+cmake --preset hardened -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/hardened --target stringa >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,7 +21,7 @@ printf '#include <stdio.h>\nint main(void) { puts("Stringhe diverse"); return 0;
 gcc -O2 -o "$work/peer" "$work/peer.c"
 
 names=(stringa-static stringa-dynamic c-puts)
-programs=(build/default/stringa build/package/stringa "$work/peer")
+programs=(build/default/stringa build/hardened/stringa "$work/peer")
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |

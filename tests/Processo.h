@@ -10,7 +10,7 @@
 #include <vector>
 
 // Where the program's standard output goes.
-enum class Uscita {
+enum class Uscita : unsigned char {
     Pipe,         // a pipe the test reads
     Piena,        // a device that is always full
     Chiusa,       // nowhere: the program has no standard output

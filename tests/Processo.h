@@ -39,11 +39,9 @@ const char* NonPossibile(Uscita uscita);
 // not end.
 Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita = Uscita::Pipe);
 
-#if !defined(_WIN32)
 // Runs the command (its words), as Esegui runs the program, for at most
 // deadline_ms in all: reading its outputs and waiting for it to end. When
 // that passes, it is killed, and finito is false.
 Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms);
-#endif
 
 #endif

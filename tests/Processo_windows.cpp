@@ -9,7 +9,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,13 +56,18 @@ std::wstring Utf16(const std::string& testo)
     return wide;
 }
 
-// Reads a pipe to its end.
-void Leggi(HANDLE pipe, std::string& dest)
+// Reads a pipe to its end; past the limit, what comes is read and dropped,
+// and troncato says so.
+void Leggi(HANDLE pipe, std::string& dest, bool& troncato)
 {
     char buf[4096];
     DWORD n = 0;
-    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0)
-        dest.append(buf, n);
+    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) {
+        const std::size_t spazio = limite_uscita - dest.size();
+        const std::size_t letti = n;
+        dest.append(buf, letti < spazio ? letti : spazio);
+        troncato = troncato || letti > spazio;
+    }
 }
 
 // A pipe whose writing end (or, for standard input, reading end) the program
@@ -101,6 +108,14 @@ const char* NonPossibile(Uscita uscita)
 
 Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
 {
+    // The command (the program's path), then the arguments.
+    std::vector<std::string> parole(std::begin(comando), std::end(comando));
+    parole.insert(parole.end(), argomenti.begin(), argomenti.end());
+    return EseguiComando(parole, uscita, 10000);
+}
+
+Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms)
+{
     if (const char* perche = NonPossibile(uscita)) {
         ADD_FAILURE() << perche;
         return {};
@@ -134,10 +149,8 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     }
 
     std::string riga;
-    for (const char* parola : comando)
+    for (const std::string& parola : parole)
         riga += Citato(parola) + ' ';
-    for (const std::string& a : argomenti)
-        riga += Citato(a) + ' ';
 
     std::wstring riga_wide = Utf16(riga);
     Esito esito;
@@ -155,18 +168,23 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     Pipe::Chiudi(in.leggi);
     Pipe::Chiudi(out.scrivi);
     Pipe::Chiudi(err.scrivi);
+    // Each reader says on its own whether it cut its output.
+    bool troncato_out = false;
+    bool troncato_err = false;
     std::thread lettore_out;
     if (out.leggi != nullptr)
-        lettore_out = std::thread(Leggi, out.leggi, std::ref(esito.out));
-    std::thread lettore_err(Leggi, err.leggi, std::ref(esito.err));
+        lettore_out = std::thread(Leggi, out.leggi, std::ref(esito.out), std::ref(troncato_out));
+    std::thread lettore_err(Leggi, err.leggi, std::ref(esito.err), std::ref(troncato_err));
 
-    esito.finito = WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+    esito.finito =
+        WaitForSingleObject(pi.hProcess, static_cast<DWORD>(deadline_ms)) == WAIT_OBJECT_0;
     if (!esito.finito)
         TerminateProcess(pi.hProcess, 1);
     WaitForSingleObject(pi.hProcess, INFINITE);
     if (lettore_out.joinable())
         lettore_out.join();
     lettore_err.join();
+    esito.troncato = troncato_out || troncato_err;
     DWORD codice = 0;
     GetExitCodeProcess(pi.hProcess, &codice);
     esito.uscito = true;

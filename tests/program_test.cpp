@@ -3,9 +3,13 @@
 // its standard error and its exit status.
 #include "Processo.h"
 
+#include "loquace.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,6 +72,27 @@ void PrintTo(const Guasto& guasto, std::ostream* os)
 class FailedWrite : public testing::TestWithParam<Guasto>
 {};
 
+#if !defined(_WIN32)
+// What descriptor 1 is when a program starts with its standard output
+// closed, in this environment: empty when it stays closed. A library that
+// the dynamic loader preloads into every program (faketime's, through
+// LD_PRELOAD, as reprotest varies the clock) may open a file before main and
+// be given that descriptor; the program's output then goes there.
+std::string DescrittoreUnoAllAvvio()
+{
+    const Esito esito = EseguiComando(
+        // The test comes first: the shell makes descriptors of its own for
+        // a command's output, which would take a closed 1.
+        {"/bin/sh", "-c",
+         "if [ -e /proc/$$/fd/1 ]; then d=$(readlink /proc/$$/fd/1); echo \"$d\" >&2; fi"},
+        Uscita::Chiusa, 10000);
+    std::string preso = esito.err;
+    if (!preso.empty() && preso.back() == '\n')
+        preso.pop_back();
+    return preso;
+}
+#endif
+
 TEST_P(FailedWrite, IsReportedAndExitsOne)
 {
     const Uscita uscita = GetParam().uscita;
@@ -75,6 +100,18 @@ TEST_P(FailedWrite, IsReportedAndExitsOne)
         GTEST_SKIP() << perche;
     const Esito esito = Esegui({}, uscita);
     ASSERT_TRUE(esito.finito);
+#if !defined(_WIN32)
+    // A write that succeeded, though standard output was closed: the
+    // program's fault, unless the environment gave it a descriptor 1.
+    if (uscita == Uscita::Chiusa && esito.uscito && esito.codice == 0 && esito.err.empty()) {
+        const std::string preso = DescrittoreUnoAllAvvio();
+        const char* precaricato = std::getenv("LD_PRELOAD");
+        if (!preso.empty())
+            GTEST_SKIP() << "standard output cannot be closed here: before main, descriptor 1 is "
+                         << preso << ", opened by a preloaded library (LD_PRELOAD="
+                         << (precaricato != nullptr ? precaricato : "") << ", /etc/ld.so.preload)";
+    }
+#endif
     EXPECT_EQ(esito.err, errore);
     ASSERT_TRUE(esito.uscito) << "ended by signal " << esito.codice;
     EXPECT_EQ(esito.codice, 1);
@@ -114,19 +151,22 @@ TEST(Runner, KillsAChildThatNeverEndsAtItsDeadline)
     }
 }
 
+#endif
+
 // A child that writes more than the limit and ends is seen to end; what
 // the runner keeps stops at the limit, and says so.
 TEST(Runner, KeepsNoMoreThanItsLimit)
 {
-    const Esito esito = EseguiComando({"/bin/sh", "-c", "head -c 3000000 /dev/zero; echo fine >&2"},
-                                      Uscita::Pipe, 10000);
+    const Esito esito =
+        EseguiComando(std::vector<std::string>(std::begin(loquace), std::end(loquace)),
+                      Uscita::Pipe, 60000);
     EXPECT_TRUE(esito.finito);
     EXPECT_TRUE(esito.uscito);
     EXPECT_EQ(esito.codice, 0);
     EXPECT_EQ(esito.out.size(), limite_uscita);
+    EXPECT_EQ(esito.out.find_first_not_of('x'), std::string::npos);
     EXPECT_TRUE(esito.troncato);
-    EXPECT_EQ(esito.err, "fine\n");
+    EXPECT_EQ(esito.err, "fine");
 }
-#endif
 
 } // namespace

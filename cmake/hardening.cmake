@@ -31,7 +31,7 @@ stringa_accepted(openssf_compile COMPILE
     -fstack-clash-protection -fstack-protector-strong -fstrict-flex-arrays=3
     -fcf-protection=full -mbranch-protection=standard)
 stringa_accepted(openssf_link LINK
-    -Wl,-z,nodlopen -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now)
+    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now)
 
 # The paths of the sources and of the build leave no trace in what is built,
 # wherever they are. The later map wins, so a build directory inside the

@@ -157,9 +157,8 @@ TEST(Runner, KillsAChildThatNeverEndsAtItsDeadline)
 // the runner keeps stops at the limit, and says so.
 TEST(Runner, KeepsNoMoreThanItsLimit)
 {
-    const Esito esito =
-        EseguiComando(std::vector<std::string>(std::begin(loquace), std::end(loquace)),
-                      Uscita::Pipe, 60000);
+    const Esito esito = EseguiComando(
+        std::vector<std::string>(std::begin(loquace), std::end(loquace)), Uscita::Pipe, 60000);
     EXPECT_TRUE(esito.finito);
     EXPECT_TRUE(esito.uscito);
     EXPECT_EQ(esito.codice, 0);

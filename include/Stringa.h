@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
-#if defined(__SSE2__)
+// Equality reads both arrays with SSE2 where the target has it; defining
+// STRINGA_PORTABLE_EQUALITY asks for the portable comparison everywhere, as
+// the tests do to run it on such a target too.
+#if defined(__SSE2__) && !defined(STRINGA_PORTABLE_EQUALITY)
 #include <emmintrin.h>
 #endif
 
@@ -67,7 +70,7 @@ public:
 // comparison is exact, and what follows either terminator does not count.
 inline bool operator==(Stringa& a, Stringa& b)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(STRINGA_PORTABLE_EQUALITY)
     // Every byte of a value is initialised (a new value is zero-filled), so
     // both whole arrays can be read at once, without a call: two overlapping
     // 16-byte blocks, at 0 and 14, give each of the 30 positions one bit of a

@@ -42,6 +42,6 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita = Uscita::
 // Runs the command (its words), as Esegui runs the program, for at most
 // deadline_ms in all: reading its outputs and waiting for it to end. When
 // that passes, it is killed, and finito is false.
-Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms);
+Esito EseguiComando(const std::vector<std::string>& parole, Uscita uscita, int deadline_ms);
 
 #endif

@@ -109,7 +109,7 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     return EseguiComando(parole, uscita, 10000);
 }
 
-Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms)
+Esito EseguiComando(const std::vector<std::string>& parole, Uscita uscita, int deadline_ms)
 {
     // A write to a pipe without a reader raises SIGPIPE, which would end the
     // program before it could report the failed write; ignored here, it stays
@@ -145,9 +145,11 @@ Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline
     }
     posix_spawn_file_actions_adddup2(&azioni, err[1], 2);
 
+    // posix_spawn takes its words as modifiable strings: these are copies.
+    std::vector<std::string> copie = parole;
     std::vector<char*> argv;
-    argv.reserve(parole.size() + 1);
-    for (std::string& p : parole)
+    argv.reserve(copie.size() + 1);
+    for (std::string& p : copie)
         argv.push_back(&p[0]);
     argv.push_back(nullptr);
 

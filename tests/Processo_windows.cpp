@@ -114,7 +114,7 @@ Esito Esegui(const std::vector<std::string>& argomenti, Uscita uscita)
     return EseguiComando(parole, uscita, 10000);
 }
 
-Esito EseguiComando(std::vector<std::string> parole, Uscita uscita, int deadline_ms)
+Esito EseguiComando(const std::vector<std::string>& parole, Uscita uscita, int deadline_ms)
 {
     if (const char* perche = NonPossibile(uscita)) {
         ADD_FAILURE() << perche;

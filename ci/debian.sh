@@ -1,0 +1,96 @@
+# What the Debian checks share; each sources it after lib.sh. They make the
+# packages as Debian makes them: debian/ built by Debian's tools in clean
+# chroots that mmdebstrap makes from the mirror apt's own sources name, each
+# discarded after its job. Nothing of it stays on this machine. The tree is
+# built as it is: the version is the one VERSION and debian/changelog give
+# it, and each release's build adds its own suffix.
+need_root
+need mmdebstrap dpkg-dev
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+    2>/dev/null | grep -o -E 'https?://[^ ]+/debian/?( |$)' | head -n 1 | tr -d ' ' || true)
+[ -n "$mirror" ] || { echo "apt's sources name no Debian mirror"; exit 1; }
+version=$(cat VERSION)
+# mmdebstrap's and piuparts' temporary chroots go to this check's folder.
+export TMPDIR=$work/tmp
+fresh "$TMPDIR"
+
+# The output of the check NAME, a fixture's setup that ran before this one;
+# if it was skipped, this one is too, for the same reason.
+fixture_out() {
+    local dir=${STRINGA_CHECKS_WORK:?the suite sets STRINGA_CHECKS_WORK}/$1
+    [ ! -e "$dir/skipped" ] || skip "$1 $(sed 's/^skipped: //' "$dir/skipped")"
+    [ -d "$dir/out" ] || { echo "$1 has not run: no $dir/out"; exit 1; }
+    echo "$dir/out"
+}
+
+# source_tree DIR: the commit's tracked files, as they are, in DIR/stringa.
+source_tree() {
+    fresh "$1/stringa"
+    git archive HEAD | tar -x -C "$1/stringa"
+}
+
+# job RELEASE ARCHITECTURE VARIANT PACKAGES SCRIPT [FILE...]
+# Runs SCRIPT (bash, in /work, with FILEs and the source tree there) in a
+# new chroot; what it leaves in /work/out lands in this check's out/, and
+# what it prints in its job.log. A job that failed only because the mirror
+# lacks a file its index names (a 404) skips the check, saying so.
+job() {
+    local release=$1 arch=$2 variant=$3 packages=$4 script=$5
+    shift 5
+    fresh "$work/in" "$work/out"
+    source_tree "$work/in"
+    [ $# -eq 0 ] || cp -r "$@" "$work/in/"
+    printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\nmkdir -p out\n%s\n' \
+        "$script" >"$work/in/job"
+    rm -rf "$work/out"
+    # passwd (useradd) too, which Debian 13's mmdebstrap leaves out of the
+    # buildd variant.
+    if ! mmdebstrap --quiet --mode=root --variant="$variant" --architectures="$arch" \
+        --include="passwd${packages:+,$packages}" --aptopt='Acquire::Check-Valid-Until "false"' \
+        --customize-hook="copy-in $work/in /" \
+        --customize-hook='mv "$1/in" "$1/work" && chroot "$1" bash /work/job' \
+        --customize-hook="copy-out /work/out $work" \
+        "$release" /dev/null "$mirror" >"$work/job.log" 2>&1; then
+        if grep -q ' 404 ' "$work/job.log"; then
+            grep -o -m 3 '[^ ]*/pool/[^ ]*\.deb' "$work/job.log" | sed 's/^/  /' || true
+            skip "Debian $release $arch: the mirror's index names files it does not have"
+        fi
+        tail -n 80 "$work/job.log"
+        echo "failed: the job in a Debian $release $arch chroot"
+        exit 1
+    fi
+}
+
+lintian_all="--pedantic --display-info --display-experimental"
+# Each release's lintian: silent at every level on Debian 13; no error or
+# warning on 12, whose lintian predates the policy the package follows, and
+# on unstable.
+declare -A lintian=(
+    [bookworm]="$lintian_all --fail-on error,warning --suppress-tags newer-standards-version"
+    [trixie]="$lintian_all --fail-on error,warning,info,pedantic,experimental"
+    [sid]="$lintian_all --fail-on error,warning"
+)
+
+# Says what the package's program is, and fails unless it is for ARCH, is
+# hardened and has a stack that cannot run code: program_checks ARCH DEB
+program_checks() {
+    local arch=$1 deb=$2 unpacked=$work/unpacked
+    echo "$(basename "$deb"): Architecture $(dpkg-deb -f "$deb" Architecture); Depends: $(dpkg-deb -f "$deb" Depends)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
+    fresh "$unpacked"
+    dpkg-deb -x "$deb" "$unpacked"
+    is_for "$arch" "$unpacked/usr/bin/stringa" | sed 's/^/  /'
+    # Fortified calls and control-flow marks cannot show in this program
+    # (docs/hardening.md says why); the stack-clash check reads x86 code
+    # alone, and says so on stderr.
+    "$top/ci/hardening-check" --quiet "$unpacked/usr/bin/stringa" 2>/dev/null
+    echo "  hardening-check: passes"
+    local stack
+    stack=$(readelf -lW "$unpacked/usr/bin/stringa" | awk '$1 == "GNU_STACK" { print $(NF - 1) }')
+    [ "$stack" = RW ] || { echo "  the stack is $stack, not RW"; exit 1; }
+    echo "  readelf: GNU_STACK $stack, $(readelf -d "$unpacked/usr/bin/stringa" | sed -n 's/.*(FLAGS_1) *//p')"
+    # On arm64, -mbranch-protection=standard marks the program for BTI and PAC.
+    if [ "$arch" = arm64 ]; then
+        readelf -n "$unpacked/usr/bin/stringa" | grep -o 'AArch64 feature: BTI, PAC' | sed 's/^/  readelf: /'
+    fi
+}

@@ -1,0 +1,93 @@
+# What every check shares; each check sources it first. A check runs in
+# its own folder (the working directory CTest gives it, under the suite's
+# build folder), reads the tree it checks from `top`, and writes nothing
+# outside its folder, but what its fixture gives those that require it.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+work=$PWD
+check=${STRINGA_CHECK:-$(basename "$work")}
+rm -f "$work/skipped"
+cd "$top"
+
+# skip REASON [PACKAGE]: the check cannot run here, and says why. In CI,
+# after provisioning, a missing PACKAGE that the machine's Debian release
+# offers is a failure, not a skip.
+skip() {
+    if [ -n "${2:-}" ] && [ -n "${CI:-}" ] && apt-cache show "$2" >/dev/null 2>&1; then
+        echo "$1; this Debian release offers $2, which provisioning should have installed"
+        exit 1
+    fi
+    echo "skipped: $1" | tee "$work/skipped" >&2
+    exit 77
+}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# need PACKAGE...: skips unless each Debian package is installed.
+need() {
+    local p
+    for p in "$@"; do installed "$p" || skip "needs the Debian package $p" "$p"; done
+}
+need_root() { ((EUID == 0)) || skip "needs root (chroots, binfmt_misc, other users)"; }
+
+# fresh DIR...: each an empty folder.
+fresh() {
+    rm -rf --one-file-system "$@"
+    mkdir -p "$@"
+}
+
+# quietly LOG COMMAND...: runs COMMAND with its output in LOG; on failure,
+# shows the end of it and fails.
+quietly() {
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 || {
+        tail -n 60 "$log"
+        echo "failed: $*"
+        exit 1
+    }
+}
+
+# The tree as it is in the work tree, committed or not (but what git
+# ignores), copied to DIR: for the README's lines, which build inside it.
+copy_tree() {
+    mkdir -p "$1"
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+        tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# The targets' table (ci/targets), rows without comments.
+targets_table() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$top/ci/targets"; }
+# target_column PRESET COLUMN: package, debian, qemu or file.
+target_column() {
+    targets_table | awk -v p="$1" -v c="$2" '
+        $1 == p || $3 == p {
+            if (c == "package") print $2
+            else if (c == "debian") print $3
+            else if (c == "qemu") print $4
+            else { for (i = 0; i < 4; i++) sub(/^[^ ]+ +/, ""); print }
+            found = 1; exit
+        }
+        END { exit !found }'
+}
+# The Debian architectures the packages are cross-built for.
+debian_cross() { targets_table | awk '$3 != "-" && $1 != "default" { print $3 }'; }
+
+# is_for TARGET PROGRAM: says what PROGRAM is, and fails unless it is for
+# TARGET (a preset or a Debian architecture of the table).
+is_for() {
+    local kind
+    kind=$(file -b "$2")
+    # file does not tell ARM's float ABIs apart; the ARM attributes do.
+    [[ $kind != *'ARM, EABI'* ]] ||
+        kind+="; float arguments in: $(readelf -A "$2" | sed -n 's/^ *Tag_ABI_VFP_args: //p')"
+    echo "file: ${kind%%, BuildID*}"
+    grep -Eq -- "$(target_column "$1" file)" <<<"$kind" || { echo "not a $1 program"; exit 1; }
+}
+
+# Wine runs without TMPDIR: Debian 13's Wine 10 aborts, "free(): invalid
+# pointer", whenever it is set. Its prefix is the suite's (WINEPREFIX, set
+# by the suite), made by the wine-prefix fixture.
+wine_env=(env -u TMPDIR)
+
+# The README's block with marker NAME.
+readme_block() { "$top/ci/readme-block" "$1"; }

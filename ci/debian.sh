@@ -51,14 +51,52 @@ job() {
         --customize-hook='mv "$1/in" "$1/work" && chroot "$1" bash /work/job' \
         --customize-hook="copy-out /work/out $work" \
         "$release" /dev/null "$mirror" >"$work/job.log" 2>&1; then
-        if grep -q ' 404 ' "$work/job.log"; then
-            grep -o -m 3 '[^ ]*/pool/[^ ]*\.deb' "$work/job.log" | sed 's/^/  /' || true
-            skip "Debian $release $arch: the mirror's index names files it does not have"
-        fi
+        mirror_lacks "$release"
         tail -n 80 "$work/job.log"
         echo "failed: the job in a Debian $release $arch chroot"
         exit 1
     fi
+}
+
+# unpack_testbed TARBALL: the system that TARBALL holds, in this check's
+# testbed/, which can reach the mirror.
+testbed=$work/testbed
+unpack_testbed() {
+    rm -rf --one-file-system "$testbed"
+    mkdir -p "$testbed"
+    tar -xf "$1" -C "$testbed"
+    cp /etc/resolv.conf "$testbed/etc/resolv.conf" 2>/dev/null || true
+}
+# with_testbed COMMAND...: runs COMMAND with the testbed's /proc, /sys and
+# /dev mounted, in a mount namespace of its own, so that they go with it.
+with_testbed() {
+    unshare --mount --propagation private --fork bash -euo pipefail -c '
+        mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"
+        exec "$@"' "$testbed" "$@"
+}
+# in_testbed TARBALL SCRIPT [FILE...]
+# Runs SCRIPT as job does, in the unpacked testbed, then removes it.
+in_testbed() {
+    local tarball=$1 script=$2 status=0
+    shift 2
+    unpack_testbed "$tarball"
+    mkdir -p "$testbed/work/out"
+    [ $# -eq 0 ] || cp -r "$@" "$testbed/work/"
+    printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\n%s\n' "$script" >"$testbed/work/job"
+    with_testbed chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
+    rm -rf "$work/out"
+    cp -r "$testbed/work/out" "$work/out"
+    rm -rf --one-file-system "$testbed"
+    ((status == 0)) || { tail -n 80 "$work/job.log"; echo "failed: the job in $(basename "$tarball")"; exit 1; }
+}
+
+# mirror_lacks RELEASE: where a job failed only because the mirror lacks a
+# file its index names (a 404), skips the check, naming the file.
+mirror_lacks() {
+    grep -q ' 404 ' "$work/job.log" || return 0
+    local file
+    file=$(grep -o -m 1 '[^ /]*\.deb' "$work/job.log" || true)
+    skip "Debian $1: the mirror's index names ${file:-files} it does not have"
 }
 
 lintian_all="--pedantic --display-info --display-experimental"

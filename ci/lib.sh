@@ -13,7 +13,7 @@ cd "$top"
 # after provisioning, a missing PACKAGE that the machine's Debian release
 # offers is a failure, not a skip.
 skip() {
-    if [ -n "${2:-}" ] && [ -n "${CI:-}" ] && apt-cache show "$2" >/dev/null 2>&1; then
+    if [ -n "${2:-}" ] && [ -n "${CI:-}" ] && apt-cache pkgnames | grep -qFx "$2"; then
         echo "$1; this Debian release offers $2, which provisioning should have installed"
         exit 1
     fi

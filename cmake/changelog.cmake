@@ -46,3 +46,14 @@ function(stringa_day_epoch day epoch_var)
     math(EXPR epoch "${days} * 86400")
     set(${epoch_var} ${epoch} PARENT_SCOPE)
 endfunction()
+
+# Run as a script, `cmake -P cmake/changelog.cmake FILE`, it prints FILE's
+# newest release, and "unreleased" after it if anything is listed as
+# unreleased: for the checks, which read older commits' CHANGELOG.md too.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    stringa_changelog_release("${CMAKE_ARGV3}" version day unreleased)
+    if(unreleased)
+        set(version "${version} unreleased")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${version}")
+endif()

@@ -95,7 +95,7 @@ in_testbed() {
 mirror_lacks() {
     grep -q ' 404 ' "$work/job.log" || return 0
     local file
-    file=$(grep -o -m 1 '[^ /]*\.deb' "$work/job.log" || true)
+    file=$(grep -o '[^ /]*_[^ /]*\.deb' "$work/job.log" | head -n 1 | sed 's/%2[bB]/+/g' || true)
     skip "Debian $1: the mirror's index names ${file:-files} it does not have"
 }
 

@@ -13,14 +13,14 @@ cd "$top"
 # after provisioning, a missing PACKAGE that the machine's Debian release
 # offers is a failure, not a skip.
 skip() {
-    if [ -n "${2:-}" ] && [ -n "${CI:-}" ] && apt-cache pkgnames | grep -qFx "$2"; then
+    if [ -n "${2:-}" ] && [ -n "${CI:-}" ] && grep -qFx "$2" <<<"$(apt-cache pkgnames)"; then
         echo "$1; this Debian release offers $2, which provisioning should have installed"
         exit 1
     fi
     echo "skipped: $1" | tee "$work/skipped" >&2
     exit 77
 }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = 'install ok installed' ]; }
 # need PACKAGE...: skips unless each Debian package is installed.
 need() {
     local p

@@ -46,6 +46,24 @@ quietly() {
     }
 }
 
+# build_preset PRESET [CMAKE_ARG...]: PRESET configured (with the
+# arguments) and built in this check's build/.
+build_preset() {
+    local preset=$1
+    shift
+    quietly "$work/build.log" cmake --preset "$preset" -B "$work/build" "$@"
+    quietly "$work/build.log" cmake --build "$work/build"
+}
+# test_build: every test of that build, in parallel; prints CTest's summary.
+test_build() {
+    quietly "$work/test.log" ctest --test-dir "$work/build" --no-tests=error --output-on-failure \
+        -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+    grep -E 'tests passed|\(Skipped\)' "$work/test.log"
+}
+
+# The README's run-lines block, line N: 1, the run line; 2, the test line.
+readme_line() { readme_block run-lines | grep . | sed -n "$1p"; }
+
 # The tree as it is in the work tree, committed or not (but what git
 # ignores), copied to DIR: for the README's lines, which build inside it.
 copy_tree() {

@@ -73,22 +73,30 @@ copy_tree() {
         tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
-# The targets' table (ci/targets), rows without comments.
-targets_table() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$top/ci/targets"; }
-# target_column PRESET COLUMN: package, debian, qemu or file.
+# The targets' table (ci/targets), as its one reader prints it: a row a
+# line, its fields separated by tabs.
+targets_table() { "$top/ci/table" targets; }
+# target_column PRESET COLUMN: package, debian, qemu or file, of the row
+# whose preset or Debian architecture is PRESET; it fails, saying so, where
+# there is none or the field is empty.
 target_column() {
-    targets_table | awk -v p="$1" -v c="$2" '
-        $1 == p || $3 == p {
-            if (c == "package") print $2
-            else if (c == "debian") print $3
-            else if (c == "qemu") print $4
-            else { for (i = 0; i < 4; i++) sub(/^[^ ]+ +/, ""); print }
-            found = 1; exit
-        }
-        END { exit !found }'
+    local rows
+    rows=$(targets_table) || exit 1
+    awk -F '\t' -v p="$1" -v c="$2" '
+        BEGIN { split("preset package debian qemu file", names, " "); for (i in names) column[names[i]] = i }
+        $1 == p || $3 == p { value = $column[c]; found = 1; exit }
+        END {
+            if (!(c in column)) { print "ci/targets has no column " c > "/dev/stderr"; exit 1 }
+            if (!found || value == "") { print "ci/targets: no " c " for " p > "/dev/stderr"; exit 1 }
+            print value
+        }' <<<"$rows" || exit 1
 }
 # The Debian architectures the packages are cross-built for.
-debian_cross() { targets_table | awk '$3 != "-" && $1 != "default" { print $3 }'; }
+debian_cross() {
+    local rows
+    rows=$(targets_table) || exit 1
+    awk -F '\t' '$3 != "-" && $1 != "default" { print $3 }' <<<"$rows"
+}
 
 # is_for TARGET PROGRAM: says what PROGRAM is, and fails unless it is for
 # TARGET (a preset or a Debian architecture of the table).
@@ -98,8 +106,10 @@ is_for() {
     # file does not tell ARM's float ABIs apart; the ARM attributes do.
     [[ $kind != *'ARM, EABI'* ]] ||
         kind+="; float arguments in: $(readelf -A "$2" | sed -n 's/^ *Tag_ABI_VFP_args: //p')"
+    local pattern
+    pattern=$(target_column "$1" file)
     echo "file: ${kind%%, BuildID*}"
-    grep -Eq -- "$(target_column "$1" file)" <<<"$kind" || { echo "not a $1 program"; exit 1; }
+    grep -Eq -- "$pattern" <<<"$kind" || { echo "not a $1 program: expected $pattern"; exit 1; }
 }
 
 # Wine runs without TMPDIR: Debian 13's Wine 10 aborts, "free(): invalid

@@ -58,11 +58,51 @@ build_preset() {
 test_build() {
     quietly "$work/test.log" ctest --test-dir "$work/build" --no-tests=error --output-on-failure \
         -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
-    grep -E 'tests passed|\(Skipped\)' "$work/test.log"
+    tests_passed "$work/test.log" unit program
+}
+
+# tests_passed LOG [LABEL...]: LOG, CTest's output, says that every test
+# passed, and that there were some; each LABEL's tests ran, at least one.
+# Prints what it found; on anything else, what it expected and what it saw.
+tests_passed() {
+    local log=$1 label summary
+    shift
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if ! [[ $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ [1-9] ]]; then
+        echo "expected in $(basename "$log"): 100% tests passed, 0 tests failed out of N, N > 0"
+        echo "saw: ${summary:-no CTest summary}"
+        exit 1
+    fi
+    echo "$summary"
+    for label in "$@"; do
+        grep -Eq "^$label +=.*\(([1-9][0-9]*) tests?\)" "$log" || {
+            echo "expected in $(basename "$log"): tests labelled $label (CTest's Label Time Summary)"
+            echo "saw: $(sed -n '/^Label Time Summary:/,/^$/p' "$log" | tr -s ' \n' ' ')"
+            exit 1
+        }
+    done
+    [ $# -eq 0 ] || sed -n '/^Label Time Summary:/,/^$/p' "$log" | sed '/^$/d'
+}
+
+# verdict_in FILE: a line of FILE is the program's verdict, alone.
+verdict_in() {
+    grep -qx "Stringhe diverse" "$1" || {
+        echo "expected a line: Stringhe diverse"
+        echo "saw, at the end of $(basename "$1"):"
+        tail -n 15 "$1"
+        exit 1
+    }
+    echo "Stringhe diverse"
 }
 
 # The README's run-lines block, line N: 1, the run line; 2, the test line.
-readme_line() { readme_block run-lines | grep . | sed -n "$1p"; }
+readme_line() {
+    local block line
+    block=$(readme_block run-lines) || exit 1
+    line=$(grep . <<<"$block" | sed -n "$1p")
+    [ -n "$line" ] || { echo "README.md: the run-lines block has no line $1" >&2; exit 1; }
+    echo "$line"
+}
 
 # The tree as it is in the work tree, committed or not (but what git
 # ignores), copied to DIR: for the README's lines, which build inside it.

@@ -84,6 +84,25 @@ tests_passed() {
     [ $# -eq 0 ] || sed -n '/^Label Time Summary:/,/^$/p' "$log" | sed '/^$/d'
 }
 
+# hardened_macros DIR: the program of the Ninja build in DIR is compiled
+# with fortify at level 3 and the C++ library's assertions, as the
+# compiler sees its flags, last word included (the macros it defines).
+hardened_macros() {
+    local compile macros want
+    compile=$(ninja -C "$1" -t commands stringa | grep -m 1 -e ' -c .*src/main\.cpp$') ||
+        { echo "no compile of src/main.cpp in $1"; exit 1; }
+    compile=$(sed -E 's/ -M(D|MD)( |$)/ /; s/ -M[TF] [^ ]+/ /g; s/ -o [^ ]+/ -o -/; s/ -c / -E -dM /' <<<"$compile")
+    macros=$(cd "$1" && eval "$compile") || { echo "failed: $compile"; exit 1; }
+    for want in '#define _FORTIFY_SOURCE 3' '#define _GLIBCXX_ASSERTIONS 1'; do
+        grep -qx "$want" <<<"$macros" || {
+            echo "expected src/main.cpp compiled with: $want"
+            echo "saw: $(grep -E '_FORTIFY_SOURCE|_GLIBCXX_ASSERTIONS' <<<"$macros" | tr '\n' ' ')"
+            exit 1
+        }
+    done
+    echo "compiled with _FORTIFY_SOURCE 3 and _GLIBCXX_ASSERTIONS"
+}
+
 # verdict_in FILE: a line of FILE is the program's verdict, alone.
 verdict_in() {
     grep -qx "Stringhe diverse" "$1" || {

@@ -90,12 +90,14 @@ in_testbed() {
     ((status == 0)) || { tail -n 80 "$work/job.log"; echo "failed: the job in $(basename "$tarball")"; exit 1; }
 }
 
-# mirror_lacks RELEASE: where a job failed only because the mirror lacks a
-# file its index names (a 404), skips the check, naming the file.
+# mirror_lacks RELEASE: where a job failed because the mirror lacks a
+# file its index names (apt's own "404  Not Found" for a file it fetched),
+# skips the check, naming the file. Any other failure stays one.
 mirror_lacks() {
-    grep -q ' 404 ' "$work/job.log" || return 0
-    local file
-    file=$(grep -o '[^ /]*_[^ /]*\.deb' "$work/job.log" | head -n 1 | sed 's/%2[bB]/+/g' || true)
+    local missing file
+    missing=$(grep -E '^(E: Failed to fetch|Err:[0-9]+) .* 404 +Not Found' "$work/job.log" | head -n 1 || true)
+    [ -n "$missing" ] || return 0
+    file=$(grep -o '[^ /]*_[^ /]*\.deb' <<<"$missing" | head -n 1 | sed 's/%2[bB]/+/g' || true)
     skip "Debian $1: the mirror's index names ${file:-files} it does not have"
 }
 

@@ -17,7 +17,9 @@ set(version ${release}+${stamp})
 
 # A release's entry is followed by a new one that says what it holds; the
 # entry of an earlier snapshot only takes the new version and date.
-file(STRINGS ${top}/debian/changelog entry LIMIT_COUNT 1)
+# (Its first line, read whole: file(STRINGS) would escape its ";".)
+file(READ ${top}/debian/changelog entry LIMIT 200)
+string(REGEX REPLACE "\n.*" "" entry "${entry}")
 set(text "Unreleased changes: see CHANGELOG.md.")
 if(entry MATCHES "\\) UNRELEASED;")
     set(text "")

@@ -89,8 +89,10 @@ tests_passed() {
 # compiler sees its flags, last word included (the macros it defines).
 hardened_macros() {
     local compile macros want
-    compile=$(ninja -C "$1" -t commands stringa | grep -m 1 -e ' -c .*src/main\.cpp$') ||
-        { echo "no compile of src/main.cpp in $1"; exit 1; }
+    # (Read whole first: a grep that stops early would fail ninja's write.)
+    compile=$(ninja -C "$1" -t commands stringa)
+    compile=$(grep -m 1 -e ' -c .*src/main\.cpp$' <<<"$compile" || true)
+    [ -n "$compile" ] || { echo "no compile of src/main.cpp in $1"; exit 1; }
     compile=$(sed -E 's/ -M(D|MD)( |$)/ /; s/ -M[TF] [^ ]+/ /g; s/ -o [^ ]+/ -o -/; s/ -c / -E -dM /' <<<"$compile")
     macros=$(cd "$1" && eval "$compile") || { echo "failed: $compile"; exit 1; }
     for want in '#define _FORTIFY_SOURCE 3' '#define _GLIBCXX_ASSERTIONS 1'; do

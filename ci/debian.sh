@@ -102,12 +102,13 @@ mirror_lacks() {
 }
 
 lintian_all="--pedantic --display-info --display-experimental"
-# Each release's lintian: silent at every level on Debian 13; no error or
-# warning on 12, whose lintian predates the policy the package follows, and
-# on unstable.
+# Each release's lintian: silent at every level on Debian 13, but for the
+# Standards-Version newer than it knows (4.7.4: Debian 13's lintian knows
+# 4.7.2, and the policy since asks nothing more of this package); no error
+# or warning on 12, whose lintian predates even that, and on unstable.
 declare -A lintian=(
     [bookworm]="$lintian_all --fail-on error,warning --suppress-tags newer-standards-version"
-    [trixie]="$lintian_all --fail-on error,warning,info,pedantic,experimental"
+    [trixie]="$lintian_all --fail-on error,warning,info,pedantic,experimental --suppress-tags newer-standards-version"
     [sid]="$lintian_all --fail-on error,warning"
 )
 

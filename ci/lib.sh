@@ -135,19 +135,17 @@ copy_tree() {
 }
 
 # The targets' table (ci/targets), as its one reader prints it: a row a
-# line, its fields separated by tabs.
-targets_table() { "$top/ci/table" targets; }
+# line, the COLUMNs named (all, by default), separated by tabs.
+targets_table() { "$top/ci/table" targets "$@"; }
 # target_column PRESET COLUMN: package, debian, qemu or file, of the row
 # whose preset or Debian architecture is PRESET; it fails, saying so, where
 # there is none or the field is empty.
 target_column() {
     local rows
-    rows=$(targets_table) || exit 1
+    rows=$(targets_table preset debian "$2") || exit 1
     awk -F '\t' -v p="$1" -v c="$2" '
-        BEGIN { split("preset package debian qemu file", names, " "); for (i in names) column[names[i]] = i }
-        $1 == p || $3 == p { value = $column[c]; found = 1; exit }
+        $1 == p || $2 == p { value = $3; found = 1; exit }
         END {
-            if (!(c in column)) { print "ci/targets has no column " c > "/dev/stderr"; exit 1 }
             if (!found || value == "") { print "ci/targets: no " c " for " p > "/dev/stderr"; exit 1 }
             print value
         }' <<<"$rows" || exit 1
@@ -155,8 +153,8 @@ target_column() {
 # The Debian architectures the packages are cross-built for.
 debian_cross() {
     local rows
-    rows=$(targets_table) || exit 1
-    awk -F '\t' '$3 != "-" && $1 != "default" { print $3 }' <<<"$rows"
+    rows=$(targets_table preset debian) || exit 1
+    awk -F '\t' '$2 != "-" && $1 != "default" { print $2 }' <<<"$rows"
 }
 
 # is_for TARGET PROGRAM: says what PROGRAM is, and fails unless it is for

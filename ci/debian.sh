@@ -2,8 +2,8 @@
 # packages as Debian makes them: debian/ built by Debian's tools in clean
 # chroots that mmdebstrap makes from the mirror apt's own sources name, each
 # discarded after its job. Nothing of it stays on this machine. The tree is
-# built as it is: the version is the one VERSION and debian/changelog give
-# it, and each release's build adds its own suffix.
+# built as it is, with the version VERSION and debian/changelog give it; the
+# apt repository's builds (dist/apt-repository) carry the snapshot's.
 need_root
 need mmdebstrap dpkg-dev
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
@@ -21,6 +21,27 @@ fixture_out() {
     [ ! -e "$dir/skipped" ] || skip "$1 $(sed 's/^skipped: //' "$dir/skipped")"
     [ -d "$dir/out" ] || { echo "$1 has not run: no $dir/out"; exit 1; }
     echo "$dir/out"
+}
+
+# built CHECK BUILD: the folder of the build BUILD (source, a suite or
+# trixie-ARCH) that dist/apt-repository made in the fixture of CHECK.
+built() {
+    local out
+    out=$(fixture_out "$1") || exit
+    [ -d "$out/$2" ] || { echo "$1 made no build $2"; exit 1; }
+    echo "$out/$2"
+}
+
+# build_with_repository BUILD: this commit's source package (the fixture
+# debian-source), and BUILD made from it by dist/apt-repository, in this
+# check's out/.
+build_with_repository() {
+    local source
+    need devscripts
+    source=$(built debian-source source)
+    fresh "$work/out"
+    cp -r "$source" "$work/out/"
+    quietly "$work/build.log" "$top/dist/apt-repository" --builds "$work/out" --build "$1"
 }
 
 # source_tree DIR: the commit's tracked files, as they are, in DIR/stringa.
@@ -101,25 +122,24 @@ mirror_lacks() {
     skip "Debian $1: the mirror's index names ${file:-files} it does not have"
 }
 
-lintian_all="--pedantic --display-info --display-experimental"
-# Each release's lintian: silent at every level on Debian 13, but for the
-# Standards-Version newer than it knows (4.7.4: Debian 13's lintian knows
-# 4.7.2, and the policy since asks nothing more of this package); no error
-# or warning on 12, whose lintian predates even that, and on unstable.
-declare -A lintian=(
-    [bookworm]="$lintian_all --fail-on error,warning --suppress-tags newer-standards-version"
-    [trixie]="$lintian_all --fail-on error,warning,info,pedantic,experimental --suppress-tags newer-standards-version"
-    [sid]="$lintian_all --fail-on error,warning"
-)
-
 # Says what the package's program is, and fails unless it is for ARCH, is
-# hardened and has a stack that cannot run code: program_checks ARCH DEB
+# hardened and has a stack that cannot run code, and its packaged
+# changelog's newest entry is its version: program_checks ARCH DEB
 program_checks() {
-    local arch=$1 deb=$2 unpacked=$work/unpacked
+    local arch=$1 deb=$2 unpacked=$work/unpacked changelog
     echo "$(basename "$deb"): Architecture $(dpkg-deb -f "$deb" Architecture); Depends: $(dpkg-deb -f "$deb" Depends)"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
     fresh "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
+    # A build for one release (binNMU-style) has a changelog of its own.
+    changelog=$unpacked/usr/share/doc/stringa/changelog.Debian.$arch.gz
+    [ -e "$changelog" ] || changelog=$unpacked/usr/share/doc/stringa/changelog.Debian.gz
+    [ "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] || {
+        echo "expected ${changelog##*/}'s newest entry to be $(dpkg-deb -f "$deb" Version); saw:"
+        zcat "$changelog" | head -n 5
+        exit 1
+    }
+    echo "  ${changelog##*/}: $(zcat "$changelog" | head -n 1)"
     is_for "$arch" "$unpacked/usr/bin/stringa" | sed 's/^/  /'
     # Fortified calls and control-flow marks cannot show in this program
     # (docs/hardening.md says why); the stack-clash check reads x86 code

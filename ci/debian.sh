@@ -131,9 +131,9 @@ program_checks() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
     fresh "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
-    # A build for one release (binNMU-style) has a changelog of its own.
-    changelog=$unpacked/usr/share/doc/stringa/changelog.Debian.$arch.gz
-    [ -e "$changelog" ] || changelog=$unpacked/usr/share/doc/stringa/changelog.Debian.gz
+    # A native package's changelog is changelog.gz, a build for one
+    # release's (binNMU-style) entry included.
+    changelog=$unpacked/usr/share/doc/stringa/changelog.gz
     [ "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] || {
         echo "expected ${changelog##*/}'s newest entry to be $(dpkg-deb -f "$deb" Version); saw:"
         zcat "$changelog" | head -n 5

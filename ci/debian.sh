@@ -131,9 +131,11 @@ program_checks() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
     fresh "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
-    # A native package's changelog is changelog.gz, a build for one
-    # release's (binNMU-style) entry included.
-    changelog=$unpacked/usr/share/doc/stringa/changelog.gz
+    # A native package's changelog is changelog.gz; a build for one
+    # release (binNMU-style) has its entry there, or, on Debian 12, in a
+    # changelog of its architecture's.
+    changelog=$unpacked/usr/share/doc/stringa/changelog.$arch.gz
+    [ -e "$changelog" ] || changelog=$unpacked/usr/share/doc/stringa/changelog.gz
     [ "$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] || {
         echo "expected ${changelog##*/}'s newest entry to be $(dpkg-deb -f "$deb" Version); saw:"
         zcat "$changelog" | head -n 5

@@ -104,7 +104,8 @@ in_testbed() {
     mkdir -p "$testbed/work/out"
     [ $# -eq 0 ] || cp -r "$@" "$testbed/work/"
     printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\n%s\n' "$script" >"$testbed/work/job"
-    with_testbed chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
+    # Without TMPDIR, which names a folder of this machine, not of the testbed.
+    with_testbed env -u TMPDIR chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
     rm -rf "$work/out"
     cp -r "$testbed/work/out" "$work/out"
     rm -rf --one-file-system "$testbed"

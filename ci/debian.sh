@@ -66,7 +66,8 @@ job() {
     rm -rf "$work/out"
     # passwd (useradd) too, which Debian 13's mmdebstrap leaves out of the
     # buildd variant.
-    if ! mmdebstrap --quiet --mode=root --variant="$variant" --architectures="$arch" \
+    # (Its dpkg need not sync every file: the chroot is thrown away.)
+    if ! mmdebstrap --quiet --mode=root --variant="$variant" --architectures="$arch" --dpkgopt=force-unsafe-io \
         --include="passwd${packages:+,$packages}" --aptopt='Acquire::Check-Valid-Until "false"' \
         --customize-hook="copy-in $work/in /" \
         --customize-hook='mv "$1/in" "$1/work" && chroot "$1" bash /work/job' \

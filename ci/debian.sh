@@ -6,9 +6,7 @@
 # apt repository's builds (dist/apt-repository) carry the snapshot's.
 need_root
 need mmdebstrap dpkg-dev
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-    2>/dev/null | grep -o -E 'https?://[^ ]+/debian/?( |$)' | head -n 1 | tr -d ' ' || true)
-[ -n "$mirror" ] || { echo "apt's sources name no Debian mirror"; exit 1; }
+mirror=$("$top/dist/debian-mirror") || exit 1
 version=$(cat VERSION)
 # mmdebstrap's and piuparts' temporary chroots go to this check's folder.
 export TMPDIR=$work/tmp

@@ -21,8 +21,8 @@ fixture_out() {
     echo "$dir/out"
 }
 
-# built CHECK BUILD: the folder of the build BUILD (source, a suite or
-# trixie-ARCH) that dist/apt-repository made in the fixture of CHECK.
+# built CHECK BUILD: the folder of the build BUILD (source, a release or
+# CROSS-ARCH) that dist/apt-repository made in the fixture of CHECK.
 built() {
     local out
     out=$(fixture_out "$1") || exit
@@ -101,7 +101,7 @@ in_testbed() {
     shift 2
     unpack_testbed "$tarball"
     mkdir -p "$testbed/work/out"
-    [ $# -eq 0 ] || cp -r "$@" "$testbed/work/"
+    [ $# -eq 0 ] || cp -a "$@" "$testbed/work/"
     printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\n%s\n' "$script" >"$testbed/work/job"
     # Without TMPDIR, which names a folder of this machine, not of the testbed.
     with_testbed env -u TMPDIR chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?

@@ -150,6 +150,27 @@ target_column() {
             print value
         }' <<<"$rows" || exit 1
 }
+# The Debian releases' table (ci/releases), as its one reader prints it.
+releases_table() { "$top/ci/table" releases "$@"; }
+# The release on which the packages are cross-built, and the newest, on
+# which the architecture-independent ones are built.
+cross_release() {
+    local rows
+    rows=$(releases_table codename cross) || exit 1
+    awk -F '\t' '$2 == "yes" { print $1 }' <<<"$rows"
+}
+newest_release() {
+    local rows
+    rows=$(releases_table codename) || exit 1
+    tail -n 1 <<<"$rows"
+}
+# The releases installed in testbeds: all but testing, which moves between
+# the others.
+installed_releases() {
+    local rows
+    rows=$(releases_table codename alias) || exit 1
+    awk -F '\t' '$2 != "testing" { print $1 }' <<<"$rows"
+}
 # The Debian architectures the packages are cross-built for.
 debian_cross() {
     local rows

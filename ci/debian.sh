@@ -71,7 +71,7 @@ job() {
         --customize-hook='mv "$1/in" "$1/work" && chroot "$1" bash /work/job' \
         --customize-hook="copy-out /work/out $work" \
         "$release" /dev/null "$mirror" >"$work/job.log" 2>&1; then
-        mirror_lacks "$release"
+        mirror_lacks "$release" "$arch"
         tail -n 80 "$work/job.log"
         echo "failed: the job in a Debian $release $arch chroot"
         exit 1
@@ -111,15 +111,22 @@ in_testbed() {
     ((status == 0)) || { tail -n 80 "$work/job.log"; echo "failed: the job in $(basename "$tarball")"; exit 1; }
 }
 
-# mirror_lacks RELEASE: where a job failed because the mirror lacks a
-# file its index names (apt's own "404  Not Found" for a file it fetched),
-# skips the check, naming the file. Any other failure stays one.
+# mirror_lacks RELEASE [ARCH]: where a job failed because the mirror lacks a
+# file its index names (apt's own "404  Not Found" for a package file it
+# fetched), skips the check, naming the file; for this machine's own
+# architecture (ARCH, amd64 by default), whose systems every install check
+# needs, that is a failure in CI. Any other failure stays one.
 mirror_lacks() {
-    local missing file
+    local missing file arch=${2:-amd64}
     missing=$(grep -E '^(E: Failed to fetch|Err:[0-9]+) .* 404 +Not Found' "$work/job.log" | head -n 1 || true)
     [ -n "$missing" ] || return 0
     file=$(grep -o '[^ /]*_[^ /]*\.deb' <<<"$missing" | head -n 1 | sed 's/%2[bB]/+/g' || true)
-    skip "Debian $1: the mirror's index names ${file:-files} it does not have"
+    [ -n "$file" ] || return 0
+    if [ "$arch" = amd64 ] && [ -n "${CI:-}" ]; then
+        echo "the mirror's index for Debian $1 names $file, which it does not have: a Debian $1 $arch system cannot be made"
+        return 0
+    fi
+    skip "Debian $1 $arch: the mirror's index names $file, which it does not have"
 }
 
 # Says what the package's program is, and fails unless it is for ARCH, is

@@ -1,7 +1,9 @@
 # What the Debian checks share; each sources it after lib.sh. They make the
 # packages as Debian makes them: debian/ built by Debian's tools in clean
 # chroots that mmdebstrap makes from the mirror apt's own sources name, each
-# discarded after its job. Nothing of it stays on this machine. The tree is
+# discarded after its job; the builds' chroots are copies of a tarball a
+# release, in the suite's cache (dist/apt-repository). Nothing of it stays
+# on this machine. The tree is
 # built as it is, with the version VERSION and debian/changelog give it; the
 # apt repository's builds (dist/apt-repository) carry the snapshot's.
 need_root

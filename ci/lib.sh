@@ -21,10 +21,12 @@ skip() {
     exit 77
 }
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = 'install ok installed' ]; }
-# need PACKAGE...: skips unless each Debian package is installed.
+# need PACKAGE...: skips unless each is there: a tool by its command of the
+# same name, on PATH, and a package without one (a library, a set of
+# tools) by dpkg.
 need() {
     local p
-    for p in "$@"; do installed "$p" || skip "needs the Debian package $p" "$p"; done
+    for p in "$@"; do command -v "$p" >/dev/null || installed "$p" || skip "needs the Debian package $p" "$p"; done
 }
 need_root() { ((EUID == 0)) || skip "needs root (chroots, binfmt_misc, other users)"; }
 

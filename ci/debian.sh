@@ -157,7 +157,7 @@ mirror_lacks() {
 program_checks() {
     local arch=$1 deb=$2 unpacked=$work/unpacked changelog
     echo "$(basename "$deb"): Architecture $(dpkg-deb -f "$deb" Architecture); Depends: $(dpkg-deb -f "$deb" Depends)"
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
+    expect "$(basename "$deb")'s architecture" "$arch" "$(dpkg-deb -f "$deb" Architecture)"
     fresh "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
     # A native package's changelog is changelog.gz; a build for one
@@ -175,7 +175,8 @@ program_checks() {
     # Fortified calls and control-flow marks cannot show in this program
     # (docs/hardening.md says why); the stack-clash check reads x86 code
     # alone, and says so on stderr.
-    "$top/ci/hardening-check" --quiet "$unpacked/usr/bin/stringa" 2>/dev/null
+    "$top/ci/hardening-check" --quiet "$unpacked/usr/bin/stringa" 2>"$work/hardening-check.err" ||
+        { cat "$work/hardening-check.err"; echo "expected hardening-check to pass"; exit 1; }
     echo "  hardening-check: passes"
     local stack
     stack=$(readelf -lW "$unpacked/usr/bin/stringa" | awk '$1 == "GNU_STACK" { print $(NF - 1) }')

@@ -72,7 +72,8 @@ tests_passed() {
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if ! [[ $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ [1-9] ]]; then
         echo "expected in $(basename "$log"): 100% tests passed, 0 tests failed out of N, N > 0"
-        echo "saw: ${summary:-no CTest summary}"
+        echo "saw: ${summary:-no CTest summary; at its end:}"
+        [ -n "$summary" ] || tail -n 5 "$log" | sed 's/^/  /'
         exit 1
     fi
     echo "$summary"
@@ -107,14 +108,52 @@ hardened_macros() {
     echo "compiled with _FORTIFY_SOURCE 3 and _GLIBCXX_ASSERTIONS"
 }
 
+# Expectations, in the manner of FileCheck: each passes silently or fails
+# the check, saying what it expected and what it saw.
+# expect WHAT EXPECTED SEEN: SEEN, what WHAT gave, is EXPECTED.
+expect() {
+    [ "$3" != "$2" ] || return 0
+    printf 'expected %s: %s\nsaw: %s\n' "$1" "$2" "${3:-nothing}"
+    exit 1
+}
+# expect_line FILE LINE: a line of FILE is LINE, whole.
+expect_line() {
+    grep -qxF -- "$2" "$1" && return 0
+    echo "expected a line in $(basename "$1"): $2"
+    echo "saw, at its end:"
+    tail -n 15 "$1" | sed 's/^/  /'
+    exit 1
+}
+# expect_text FILE TEXT: a line of FILE holds TEXT, a fixed string.
+expect_text() {
+    grep -qF -- "$2" "$1" && return 0
+    echo "expected a line in $(basename "$1") holding: $2"
+    echo "saw, at its end:"
+    tail -n 15 "$1" | sed 's/^/  /'
+    exit 1
+}
+# expect_match FILE PATTERN: a line of FILE matches PATTERN, an extended
+# regular expression; prints the first such line.
+expect_match() {
+    grep -m 1 -E -- "$2" "$1" && return 0
+    echo "expected a line in $(basename "$1") matching: $2"
+    echo "saw, at its end:"
+    tail -n 15 "$1" | sed 's/^/  /'
+    exit 1
+}
+# expect_same WHAT EXPECTED SEEN: the files EXPECTED and SEEN hold the same
+# bytes; else their difference, EXPECTED's lines with -, SEEN's with +.
+expect_same() {
+    cmp -s -- "$2" "$3" && return 0
+    echo "expected $1 to be the same as $(basename "$2"); they differ (- $(basename "$2"), + $(basename "$3")):"
+    diff -u --label "$(basename "$2")" --label "$(basename "$3")" -- "$2" "$3" | head -n 40 || true
+    cmp -- "$2" "$3" || true
+    exit 1
+}
+
 # verdict_in FILE: a line of FILE is the program's verdict, alone.
 verdict_in() {
-    grep -qx "Stringhe diverse" "$1" || {
-        echo "expected a line: Stringhe diverse"
-        echo "saw, at the end of $(basename "$1"):"
-        tail -n 15 "$1"
-        exit 1
-    }
+    expect_line "$1" "Stringhe diverse"
     echo "Stringhe diverse"
 }
 

@@ -160,7 +160,7 @@ verdict_in() {
 # The README's run-lines block, line N: 1, the run line; 2, the test line.
 readme_line() {
     local block line
-    block=$(readme_block run-lines) || exit 1
+    block=$(readme_block README.md run-lines) || exit 1
     line=$(grep . <<<"$block" | sed -n "$1p")
     [ -n "$line" ] || { echo "README.md: the run-lines block has no line $1" >&2; exit 1; }
     echo "$line"
@@ -173,6 +173,21 @@ copy_tree() {
     git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
         tar --null -T - -cf - | tar -xf - -C "$1"
+}
+
+# clone_tree DIR: a git clone of the tree in DIR, with the work tree's
+# changes (but what git ignores) committed there, so that what a check
+# runs in it sees them as a commit.
+clone_tree() {
+    local git=(git -C "$1" -c user.name=CI -c user.email=ci@localhost -c commit.gpgsign=false)
+    fresh "$1"
+    rmdir "$1"
+    git clone -q "$top" "$1"
+    copy_tree "$1"
+    if [ -n "$("${git[@]}" status --porcelain)" ]; then
+        "${git[@]}" add -A
+        "${git[@]}" commit -q -m "the work tree"
+    fi
 }
 
 # The targets' table (ci/targets), as its one reader prints it: a row a
@@ -238,5 +253,19 @@ is_for() {
 # by the suite), made by the wine-prefix fixture.
 wine_env=(env -u TMPDIR)
 
-# The README's block with marker NAME.
-readme_block() { "$top/ci/readme-block" "$1"; }
+# readme_block FILE NAME: the block of the document FILE (README.md,
+# CONTRIBUTING.md, docs/...) with the marker NAME.
+readme_block() { "$top/ci/readme-block" "$1" "$2"; }
+# short_form BLOCK SED-SCRIPT...: BLOCK, a document's block too long for a
+# check, with each edit applied, as its marker says; each edit must change
+# it, so that a block reworded past its short form fails its check.
+short_form() {
+    local block=$1 edited script
+    shift
+    for script in "$@"; do
+        edited=$(sed -e "$script" <<<"$block")
+        [ "$edited" != "$block" ] || { echo "the short form's edit sed -e '$script' no longer changes its block:"; echo "$block"; exit 1; }
+        block=$edited
+    done
+    echo "$block"
+}

@@ -15,6 +15,17 @@
 #include <emmintrin.h>
 #endif
 
+// The type is a fixed array read by index and by pointer, which clang's
+// -Wunsafe-buffer-usage (in -Weverything, from clang 16) reports at every
+// use; users who build with it would be warned about our header, where it
+// is the design. The one warning is silenced for this header alone (an
+// older clang, which lacks it, is told not to mind the name).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#pragma clang diagnostic ignored "-Wunsafe-buffer-usage"
+#endif
+
 class Stringa
 {
     // The text, ended by its first zero character. A new value is empty.
@@ -103,5 +114,9 @@ inline bool operator==(Stringa& a, Stringa& b)
     return strcmp(a.s, b.s) == 0;
 #endif
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #endif

@@ -50,11 +50,14 @@ if(NOT at EQUAL 0 OR NOT debian_suffix MATCHES "^([-+~].*)?$")
 endif()
 message(STATUS "stringa: version ${stringa_version}")
 
-# The manual page, with this version in its title and its day: the
-# release's, or a published snapshot's.
+# The manual page, with its day (the release's, or a published
+# snapshot's) and its version: whole in its VERSION section, and in its
+# title (the footer, beside the day) as X.Y.Z or X.Y.Z+git, since a
+# snapshot's whole version would run into the day at 80 columns.
 if(snapshot_day)
     set(release_day ${snapshot_day})
 endif()
+string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+(\\+git)?" stringa_title_version "${stringa_version}")
 configure_file(${PROJECT_SOURCE_DIR}/man/stringa.1.in ${PROJECT_BINARY_DIR}/stringa.1 @ONLY)
 
 # The source archive, stringa-<version>.tar.gz: the tracked files of the

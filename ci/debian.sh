@@ -1,9 +1,8 @@
 # What the Debian checks share; each sources it after lib.sh. They make the
 # packages as Debian makes them: debian/ built by Debian's tools in clean
-# chroots that mmdebstrap makes from the mirror apt's own sources name, each
-# discarded after its job; the builds' chroots are copies of a tarball a
-# release, in the suite's cache (dist/apt-repository). Nothing of it stays
-# on this machine. The tree is
+# chroots, each a new copy of a tarball that mmdebstrap made from the mirror
+# apt's own sources name, kept in the chroots' cache (dist/debian-chroot,
+# under the suite's XDG_CACHE_HOME), and discarded after its job. The tree is
 # built as it is, with the version VERSION and debian/changelog give it; the
 # apt repository's builds (dist/apt-repository) carry the snapshot's.
 need_root
@@ -72,32 +71,36 @@ source_tree() {
 
 # job RELEASE ARCHITECTURE VARIANT PACKAGES SCRIPT [FILE...]
 # Runs SCRIPT (bash, in /work, with FILEs and the source tree there) in a
-# new chroot; what it leaves in /work/out lands in this check's out/, and
-# what it prints in its job.log. A job that failed only because the mirror
-# lacks a file its index names (a 404) skips the check, saying so.
+# new copy of a chroot of RELEASE (VARIANT, with PACKAGES) from the chroots'
+# cache (dist/debian-chroot); what it leaves in /work/out lands in this
+# check's out/, and what it prints in its job.log. A job that failed only
+# because the mirror lacks a file its index names (a 404) skips the check,
+# saying so.
 job() {
-    local release=$1 arch=$2 variant=$3 packages=$4 script=$5
+    local release=$1 arch=$2 variant=$3 packages=$4 script=$5 tarball code=0
     shift 5
-    fresh "$work/in" "$work/out"
+    fresh "$work/in"
     source_tree "$work/in"
     [ $# -eq 0 ] || cp -r "$@" "$work/in/"
-    printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\nmkdir -p out\n%s\n' \
-        "$script" >"$work/in/job"
-    rm -rf "$work/out"
     # passwd (useradd) too, which Debian 13's mmdebstrap leaves out of the
     # buildd variant.
-    # (Its dpkg need not sync every file: the chroot is thrown away.)
-    if ! mmdebstrap --quiet --mode=root --variant="$variant" --architectures="$arch" --dpkgopt=force-unsafe-io \
-        --include="passwd${packages:+,$packages}" --aptopt='Acquire::Check-Valid-Until "false"' \
-        --customize-hook="copy-in $work/in /" \
-        --customize-hook='mv "$1/in" "$1/work" && chroot "$1" bash /work/job' \
-        --customize-hook="copy-out /work/out $work" \
-        "$release" /dev/null "$mirror" >"$work/job.log" 2>&1; then
+    tarball=$("$top/dist/debian-chroot" "$release" "$variant" "$arch" "passwd${packages:+,$packages}" \
+        2>"$work/chroot.log") || code=$?
+    if ((code)); then
+        cp "$work/chroot.log" "$work/job.log"
+        mirror_lacks "$release" "$arch"
+        tail -n 80 "$work/job.log"
+        echo "failed: a Debian $release $arch chroot"
+        exit 1
+    fi
+    # (A chroot's tarball holds no package lists: apt reads them first.)
+    run_in_testbed "$tarball" "apt-get -q -q update
+$script" "$work/in"/* || {
         mirror_lacks "$release" "$arch"
         tail -n 80 "$work/job.log"
         echo "failed: the job in a Debian $release $arch chroot"
         exit 1
-    fi
+    }
 }
 
 # unpack_testbed TARBALL: the system that TARBALL holds, in this check's
@@ -116,9 +119,11 @@ with_testbed() {
         mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"
         exec "$@"' "$testbed" "$@"
 }
-# in_testbed TARBALL SCRIPT [FILE...]
-# Runs SCRIPT as job does, in the unpacked testbed, then removes it.
-in_testbed() {
+# run_in_testbed TARBALL SCRIPT [FILE...]: runs SCRIPT (bash, in /work,
+# with FILEs there) in the system that TARBALL holds, unpacked in this
+# check's testbed/, its output in job.log; what it leaves in /work/out lands
+# in this check's out/; then removes it. Its status is the job's.
+run_in_testbed() {
     local tarball=$1 script=$2 status=0
     shift 2
     unpack_testbed "$tarball"
@@ -130,7 +135,12 @@ in_testbed() {
     rm -rf "$work/out"
     cp -r "$testbed/work/out" "$work/out"
     rm -rf --one-file-system "$testbed"
-    ((status == 0)) || { tail -n 80 "$work/job.log"; echo "failed: the job in $(basename "$tarball")"; exit 1; }
+    return "$status"
+}
+# in_testbed TARBALL SCRIPT [FILE...]: run_in_testbed, failing the check
+# with the end of the job's output when the job fails.
+in_testbed() {
+    run_in_testbed "$@" || { tail -n 80 "$work/job.log"; echo "failed: the job in $(basename "$1")"; exit 1; }
 }
 
 # mirror_lacks RELEASE [ARCH]: where a job failed because the mirror lacks a

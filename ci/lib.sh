@@ -220,6 +220,17 @@ newest_release() {
     rows=$(releases_table codename) || exit 1
     tail -n 1 <<<"$rows"
 }
+# The newest stable release (the last with no alias), and the oldest.
+stable_release() {
+    local rows
+    rows=$(releases_table codename alias) || exit 1
+    awk -F '\t' '$2 == "-" { r = $1 } END { print r }' <<<"$rows"
+}
+oldest_release() {
+    local rows
+    rows=$(releases_table codename) || exit 1
+    head -n 1 <<<"$rows"
+}
 # The releases installed in testbeds: all but testing, which moves between
 # the others.
 installed_releases() {

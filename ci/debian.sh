@@ -70,7 +70,8 @@ source_tree() {
 }
 
 # job RELEASE ARCHITECTURE VARIANT PACKAGES SCRIPT [FILE...]
-# Runs SCRIPT (bash, in /work, with FILEs and the source tree there) in a
+# Runs SCRIPT (a line of bash, in /work, with FILEs, the source tree and
+# ci/jobs/ there: "bash jobs/NAME.sh ARG...") in a
 # new copy of a chroot of RELEASE (VARIANT, with PACKAGES) from the chroots'
 # cache (dist/debian-chroot); what it leaves in /work/out lands in this
 # check's out/, and what it prints in its job.log. A job that failed only
@@ -119,8 +120,9 @@ with_testbed() {
         mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"
         exec "$@"' "$testbed" "$@"
 }
-# run_in_testbed TARBALL SCRIPT [FILE...]: runs SCRIPT (bash, in /work,
-# with FILEs there) in the system that TARBALL holds, unpacked in this
+# run_in_testbed TARBALL SCRIPT [FILE...]: runs SCRIPT (a line of bash, in
+# /work, with FILEs there, and the jobs of ci/jobs/ in /work/jobs, which
+# it calls) in the system that TARBALL holds, unpacked in this
 # check's testbed/, its output in job.log; what it leaves in /work/out lands
 # in this check's out/; then removes it. Its status is the job's.
 run_in_testbed() {
@@ -129,6 +131,7 @@ run_in_testbed() {
     unpack_testbed "$tarball"
     mkdir -p "$testbed/work/out"
     [ $# -eq 0 ] || cp -a "$@" "$testbed/work/"
+    cp -a "$top/ci/jobs" "$testbed/work/"
     printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\n%s\n' "$script" >"$testbed/work/job"
     # Without TMPDIR, which names a folder of this machine, not of the testbed.
     with_testbed env -u TMPDIR chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?

@@ -4,7 +4,7 @@
 # header through a plain -I, with every warning the compiler has (clang's
 # -Weverything, less those for C++98, which a C++11 header cannot meet).
 #
-# Usage: bash compilers.sh COMMAND...
+# Usage: bash jobs/compilers.sh COMMAND...
 set -euo pipefail
 cd /work/stringa
 for cxx in "$@"; do

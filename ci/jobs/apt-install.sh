@@ -1,0 +1,141 @@
+# Run in a release's testbed, from /work, for ci/checks/apt-install: a
+# user of the apt repository, through the steps of jobs/apt-user.sh, with
+# the repository's folders in /work (apt, and newer, rotated, dropped,
+# channels or the refused copies, as the case needs); what it saw lands in
+# out/.
+#
+# Usage: bash jobs/apt-install.sh CASE ARG...
+#   user RELEASE DEBUG  the README's lines for RELEASE's snapshot suite,
+#                       autopkgtest, the later commit, the key rotation's
+#                       two steps; the debug suite too where DEBUG is yes
+#   local               the README's lines for a folder of this machine
+#                       (/work/apt-install-local)
+#   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
+#   channels RELEASE    the release suite, then its snapshot suite beside
+#   refused SUITE       the refused copies of SUITE, then SUITE as published
+#   during SUITE        apt update again and again until /work/stop
+source /work/jobs/apt-user.sh
+cd /work
+# Each step traced, but the updates of "during", thousands of them.
+[ "$1" = during ] || set -x
+keyring=/etc/apt/keyrings/stringa-archive-keyring.gpg
+
+# The repository's key, fetched by hand, as a user who has not yet the
+# keyring package: trust FOLDER.
+trust() {
+    mkdir -p /etc/apt/keyrings
+    cp "$1/stringa-archive-keyring.gpg" /etc/apt/keyrings/
+}
+
+case $1 in
+user)
+    release=$2 debug=$3
+    serve /work/apt
+    readme apt-install "$release-snapshot"
+    stringa >out/verdict
+    versions installed
+    grep '^Signed-By: ' /etc/apt/sources.list.d/stringa.sources >out/signed-by
+    ls /etc/apt/keyrings >out/keyrings
+    autopkgtest --no-built-binaries --output-dir out/autopkgtest /work/apt/pool/main/s/stringa/stringa_*.dsc -- null \
+        >out/autopkgtest.log 2>&1 || { tail -n 60 out/autopkgtest.log; exit 1; }
+    # The program's test must be able to fail: with a program that prints
+    # another verdict in place of the package's, it does.
+    cp /usr/bin/stringa /work/stringa.real
+    printf '#!/bin/sh\necho "Stringhe uguali"\n' >/usr/bin/stringa
+    autopkgtest --no-built-binaries --test-name program /work/apt/pool/main/s/stringa/stringa_*.dsc -- null \
+        >out/autopkgtest-broken.log 2>&1 || true
+    cp /work/stringa.real /usr/bin/stringa
+    serve /work/newer
+    update update-newer.log
+    apt-get upgrade -y >out/upgrade.log 2>&1 || { cat out/upgrade.log; exit 1; }
+    versions upgraded
+    for step in rotated dropped; do
+        serve "/work/$step"
+        update "update-$step.log"
+        apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
+        versions "$step"
+    done
+    # The debug symbols: the installed program's source line, which gdb
+    # finds only with them.
+    if [ "$debug" = yes ]; then
+        sed -i "s/^Suites: .*/& $release-snapshot-debug/" /etc/apt/sources.list.d/stringa.sources
+        update debug.log
+        apt-get install -y stringa-dbgsym gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
+        gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
+    fi
+    ;;
+local)
+    cp -a /work/apt /srv/stringa-apt
+    bash -euxo pipefail /work/apt-install-local >out/lines.log 2>&1 || { cat out/lines.log; exit 1; }
+    stringa >out/verdict
+    versions installed
+    ;;
+upgrade)
+    release=$2 next=$3
+    serve /work/apt
+    trust /work/apt
+    sources "$url" "$release-snapshot" "$keyring"
+    update update.log
+    apt-get install -y stringa libstringa-dev >out/install.log 2>&1 || { cat out/install.log; exit 1; }
+    versions before
+    sources "$url" "$next-snapshot" "$keyring"
+    sed -i "s/$release/$next/g" /etc/apt/sources.list
+    update update-next.log
+    apt-get -y full-upgrade >out/full-upgrade.log 2>&1 || { tail -n 40 out/full-upgrade.log; exit 1; }
+    . /etc/os-release && echo "$PRETTY_NAME" >out/system
+    versions after
+    ;;
+channels)
+    release=$2
+    serve /work/channels
+    trust /work/channels
+    sources "$url" "$release" "$keyring"
+    update release.log
+    apt-get install -y stringa >out/install.log 2>&1 || { cat out/install.log; exit 1; }
+    versions release
+    apt-get -s upgrade >out/offered-release 2>&1
+    sed -i "s/^Suites: .*/& $release-snapshot/" /etc/apt/sources.list.d/stringa.sources
+    update both.log
+    apt-get -s upgrade >out/offered-both 2>&1
+    apt-cache policy stringa >out/policy
+    apt-cache policy >out/sources-policy
+    apt-get install -y -t "$release-snapshot" stringa >out/asked.log 2>&1 || { cat out/asked.log; exit 1; }
+    versions asked
+    ;;
+refused)
+    suite=$2
+    trust /work/apt
+    for case in tampered other-key expired; do
+        serve "/work/$case"
+        rm -rf /var/lib/apt/lists/127.0.0.1* /var/lib/apt/lists/partial/127.0.0.1*
+        refused "$case" "$suite" "$keyring"
+    done
+    serve /work/apt
+    rm -rf /var/lib/apt/lists/127.0.0.1* /var/lib/apt/lists/partial/127.0.0.1*
+    sources "$url" "$suite" "$keyring"
+    update genuine.log
+    apt-get install -y stringa >out/genuine-install.log 2>&1 || { cat out/genuine-install.log; exit 1; }
+    versions genuine
+    ;;
+during)
+    # The live folder, which the check publishes into meanwhile; each
+    # update's log in out/update.N.log, and whether it did, in out/updates.
+    serve /srv/live
+    trust /srv/live
+    sources "$url" "$2" "$keyring"
+    touch /work/ready
+    n=0
+    while [ ! -e /work/stop ] && ((n < 2000)); do
+        n=$((n + 1))
+        if apt-get update >"/work/out/update.$n.log" 2>&1 && ! grep -qE '^(W|E):' "/work/out/update.$n.log"; then
+            echo "$n ok" >>/work/out/updates
+        else
+            echo "$n failed" >>/work/out/updates
+        fi
+    done
+    ;;
+*)
+    sed -n 's/^# Usage: /usage: /p' "$0" >&2
+    exit 2
+    ;;
+esac

@@ -147,16 +147,13 @@ in_testbed() {
 }
 
 # mirror_lacks RELEASE [ARCH]: where a job failed because the mirror lacks a
-# file its index names (apt's own "404  Not Found" for a package file it
-# fetched), skips the check, naming the file; for this machine's own
-# architecture (ARCH, amd64 by default), whose systems every install check
-# needs, that is a failure in CI. Any other failure stays one.
+# file its index names (apt's 404, by dist/debian-chroot's rule), skips the
+# check, naming the file; for this machine's own architecture (ARCH, amd64
+# by default), whose systems every install check needs, that is a failure
+# in CI. Any other failure stays one.
 mirror_lacks() {
-    local missing file arch=${2:-amd64}
-    missing=$(grep -E '^(E: Failed to fetch|Err:[0-9]+) .* 404 +Not Found' "$work/job.log" | head -n 1 || true)
-    [ -n "$missing" ] || return 0
-    file=$(grep -o '[^ /]*_[^ /]*\.deb' <<<"$missing" | head -n 1 | sed 's/%2[bB]/+/g' || true)
-    [ -n "$file" ] || return 0
+    local file arch=${2:-amd64}
+    file=$("$top/dist/debian-chroot" --lacks "$work/job.log") || return 0
     if [ "$arch" = amd64 ] && [ -n "${CI:-}" ]; then
         echo "the mirror's index for Debian $1 names $file, which it does not have: a Debian $1 $arch system cannot be made"
         return 0

@@ -116,31 +116,20 @@ expect() {
     printf 'expected %s: %s\nsaw: %s\n' "$1" "$2" "${3:-nothing}"
     exit 1
 }
+# lacking FILE WANTED: fails, saying that no line of FILE was WANTED, and
+# showing its end.
+lacking() {
+    printf 'expected a line in %s%s\nsaw, at its end:\n' "$(basename "$1")" "$2"
+    tail -n 15 "$1" | sed 's/^/  /'
+    exit 1
+}
 # expect_line FILE LINE: a line of FILE is LINE, whole.
-expect_line() {
-    grep -qxF -- "$2" "$1" && return 0
-    echo "expected a line in $(basename "$1"): $2"
-    echo "saw, at its end:"
-    tail -n 15 "$1" | sed 's/^/  /'
-    exit 1
-}
+expect_line() { grep -qxF -- "$2" "$1" || lacking "$1" ": $2"; }
 # expect_text FILE TEXT: a line of FILE holds TEXT, a fixed string.
-expect_text() {
-    grep -qF -- "$2" "$1" && return 0
-    echo "expected a line in $(basename "$1") holding: $2"
-    echo "saw, at its end:"
-    tail -n 15 "$1" | sed 's/^/  /'
-    exit 1
-}
+expect_text() { grep -qF -- "$2" "$1" || lacking "$1" " holding: $2"; }
 # expect_match FILE PATTERN: a line of FILE matches PATTERN, an extended
 # regular expression; prints the first such line.
-expect_match() {
-    grep -m 1 -E -- "$2" "$1" && return 0
-    echo "expected a line in $(basename "$1") matching: $2"
-    echo "saw, at its end:"
-    tail -n 15 "$1" | sed 's/^/  /'
-    exit 1
-}
+expect_match() { grep -m 1 -E -- "$2" "$1" || lacking "$1" " matching: $2"; }
 # expect_same WHAT EXPECTED SEEN: the files EXPECTED and SEEN hold the same
 # bytes; else their difference, EXPECTED's lines with -, SEEN's with +.
 expect_same() {

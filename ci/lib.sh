@@ -197,36 +197,23 @@ target_column() {
 }
 # The Debian releases' table (ci/releases), as its one reader prints it.
 releases_table() { "$top/ci/table" releases "$@"; }
+# releases_where COLUMNS PROGRAM: awk's PROGRAM on those columns of the
+# releases' table, oldest first (fields separated by tabs).
+releases_where() {
+    local rows
+    rows=$(releases_table $1) || exit 1
+    awk -F '\t' "$2" <<<"$rows"
+}
 # The release on which the packages are cross-built, and the newest, on
 # which the architecture-independent ones are built.
-cross_release() {
-    local rows
-    rows=$(releases_table codename cross) || exit 1
-    awk -F '\t' '$2 == "yes" { print $1 }' <<<"$rows"
-}
-newest_release() {
-    local rows
-    rows=$(releases_table codename) || exit 1
-    tail -n 1 <<<"$rows"
-}
+cross_release() { releases_where "codename cross" '$2 == "yes" { print $1 }'; }
+newest_release() { releases_where codename '{ r = $1 } END { print r }'; }
 # The newest stable release (the last with no alias), and the oldest.
-stable_release() {
-    local rows
-    rows=$(releases_table codename alias) || exit 1
-    awk -F '\t' '$2 == "-" { r = $1 } END { print r }' <<<"$rows"
-}
-oldest_release() {
-    local rows
-    rows=$(releases_table codename) || exit 1
-    head -n 1 <<<"$rows"
-}
+stable_release() { releases_where "codename alias" '$2 == "-" { r = $1 } END { print r }'; }
+oldest_release() { releases_where codename 'NR == 1 { print $1 }'; }
 # The releases installed in testbeds: all but testing, which moves between
 # the others.
-installed_releases() {
-    local rows
-    rows=$(releases_table codename alias) || exit 1
-    awk -F '\t' '$2 != "testing" { print $1 }' <<<"$rows"
-}
+installed_releases() { releases_where "codename alias" '$2 != "testing" { print $1 }'; }
 # The Debian architectures the packages are cross-built for.
 debian_cross() {
     local rows

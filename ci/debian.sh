@@ -115,6 +115,10 @@ unpack_testbed() {
 }
 # with_testbed COMMAND...: runs COMMAND with the testbed's /proc, /sys and
 # /dev mounted, in a mount namespace of its own, so that they go with it.
+# in_chroot: what a command in the testbed runs with: root's home there,
+# and none of the folders of this machine that the suite names (TMPDIR,
+# the check's home, state, gpg home and cache).
+in_chroot=(env -u TMPDIR -u GNUPGHOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME=/root chroot)
 with_testbed() {
     unshare --mount --propagation private --fork bash -euo pipefail -c '
         mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"
@@ -133,8 +137,7 @@ run_in_testbed() {
     [ $# -eq 0 ] || cp -a "$@" "$testbed/work/"
     cp -a "$top/ci/jobs" "$testbed/work/"
     printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\n%s\n' "$script" >"$testbed/work/job"
-    # Without TMPDIR, which names a folder of this machine, not of the testbed.
-    with_testbed env -u TMPDIR chroot "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
+    with_testbed "${in_chroot[@]}" "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
     rm -rf "$work/out"
     cp -r "$testbed/work/out" "$work/out"
     rm -rf --one-file-system "$testbed"

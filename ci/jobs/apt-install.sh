@@ -11,7 +11,12 @@
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
 #   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
-#   channels RELEASE    the release suite, then its snapshot suite beside
+#   channels RELEASE    the release suite, then its snapshot suite beside,
+#                       then each pin of /work/pin-*
+#   unattended RELEASE  the release and its debug symbols from
+#                       /work/released, then unattended-upgrade after the
+#                       snapshot's publication (/work/channels), with
+#                       /work/unattended, under each pin
 #   refused SUITE       the refused copies of SUITE, then SUITE as published
 #   during SUITE        apt update again and again until /work/stop
 source /work/jobs/apt-user.sh
@@ -99,8 +104,36 @@ channels)
     apt-get -s upgrade >out/offered-both 2>&1
     apt-cache policy stringa >out/policy
     apt-cache policy >out/sources-policy
+    # Each pin, both channels listed.
+    for pin in releases snapshots; do
+        block "pin-$pin"
+        apt-cache policy stringa >"out/policy-$pin"
+        unblock "pin-$pin"
+    done
     apt-get install -y -t "$release-snapshot" stringa >out/asked.log 2>&1 || { cat out/asked.log; exit 1; }
     versions asked
+    ;;
+unattended)
+    release=$2
+    serve /work/released
+    trust /work/released
+    sources "$url" "$release $release-debug $release-snapshot $release-snapshot-debug" "$keyring"
+    block pin-releases
+    block unattended
+    update unattended-release.log
+    apt-get install -y stringa libstringa-dev stringa-dbgsym >out/unattended-install.log 2>&1 ||
+        { cat out/unattended-install.log; exit 1; }
+    versions unattended-before
+    # The snapshot after the release, published into the same folder.
+    serve /work/channels
+    update unattended-snapshot.log
+    unattended-upgrade -v >out/unattended-releases.log 2>&1 || { cat out/unattended-releases.log; exit 1; }
+    versions unattended-releases
+    unblock pin-releases
+    block pin-snapshots
+    unattended-upgrade -v >out/unattended-snapshots.log 2>&1 || { cat out/unattended-snapshots.log; exit 1; }
+    versions unattended-snapshots
+    cp /var/log/unattended-upgrades/unattended-upgrades.log out/ 2>/dev/null || true
     ;;
 refused)
     suite=$2

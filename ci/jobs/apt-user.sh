@@ -63,9 +63,14 @@ sources() {
 # versions NAME: the versions of the repository's packages installed, in
 # out/NAME.
 versions() {
-    dpkg-query -W -f '${Package} ${Version}\n' stringa libstringa-dev stringa-archive-keyring 2>/dev/null \
+    dpkg-query -W -f '${Package} ${Version}\n' stringa libstringa-dev stringa-dbgsym stringa-archive-keyring 2>/dev/null \
         >"/work/out/$1" || true
 }
+
+# block NAME: the docs' block /work/NAME in place, in the file its first
+# line names; unblock NAME: that file removed.
+block() { cp "/work/$1" "$(sed -n '1s/^# //p' "/work/$1")"; }
+unblock() { rm "$(sed -n '1s/^# //p' "/work/$1")"; }
 
 # refused NAME SUITE KEYRING: the repository at the server's URL, as it is
 # now, is refused: apt update's words in out/NAME.log, and nothing

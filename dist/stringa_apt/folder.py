@@ -1,0 +1,109 @@
+"""The publication into the live folder, in the order that keeps it whole
+for apt, the grace period of what the repository no longer names, and
+what the folder then serves."""
+import glob
+import os
+import shutil
+
+from debian.deb822 import Packages
+
+from . import run
+from .run import fail
+
+# The grace period, in seconds, of a file the repository no longer names.
+GRACE = 86400
+
+
+def sync_steps(exported, folder):
+    """rsync's steps, in order: the pool and the by-hash indices first, then
+    the other indices, then the Release files and the key. An apt update
+    meanwhile reads the old Release and fetches what it names, which is
+    still there, or the new one, whose files are already there."""
+    return [
+        [f"{exported}/pool/", f"{folder}/pool/"],
+        ["--include=*/", "--include=by-hash/**", "--exclude=*", f"{exported}/dists/", f"{folder}/dists/"],
+        ["--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg", f"{exported}/dists/", f"{folder}/dists/"],
+        [f"{exported}/dists/", f"{folder}/dists/"],
+        [f"{exported}/stringa-archive-keyring.gpg", f"{folder}/"],
+    ]
+
+
+def superseded(live, exported, ledger, now):
+    """The grace period's verdict on the folder: live and exported, the
+    files of each (paths); ledger, each path the repository no longer names
+    and since when. Returns (the paths to remove now, the ledger to keep)."""
+    remove, keep = [], {}
+    for path in sorted(set(live) - set(exported)):
+        since = ledger.get(path, now)
+        if now - since >= GRACE:
+            remove.append(path)
+        else:
+            keep[path] = since
+    return remove, keep
+
+
+def read_ledger(path):
+    ledger = {}
+    try:
+        with open(path) as file:
+            for line in file:
+                since, name = line.rstrip("\n").split("\t", 1)
+                ledger[name] = int(since)
+    except FileNotFoundError:
+        pass
+    return ledger
+
+
+def write_ledger(path, ledger):
+    with open(f"{path}.new", "w") as file:
+        for name, since in ledger.items():
+            file.write(f"{since}\t{name}\n")
+    os.replace(f"{path}.new", path)
+
+
+def files(top):
+    """The regular files under top, as paths from it."""
+    found = []
+    for folder, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                found.append(os.path.relpath(path, top))
+    return found
+
+
+def publish(exported, folder, removed, ledger_path, now):
+    """The exported tree into the live folder; then what it no longer names
+    removed, once its grace period is over (a release removed leaves at
+    once). A publication that stops part-way leaves the previous Release
+    files, which name what is still there."""
+    os.makedirs(folder, exist_ok=True)
+    for step in sync_steps(exported, folder):
+        if not run.rsync("-rlt", *step):
+            fail(f"the publication stopped part-way; {folder} still serves the previous one: "
+                 "run this again to go on")
+    for path, _, names in os.walk(folder):
+        for name in [path, *[os.path.join(path, n) for n in names]]:
+            mode = os.lstat(name).st_mode
+            if not os.path.islink(name):
+                os.chmod(name, mode | 0o444 | (0o111 if os.path.isdir(name) or mode & 0o111 else 0))
+    if removed:
+        for path in glob.glob(f"{folder}/dists/{removed}") + glob.glob(f"{folder}/dists/{removed}-*"):
+            shutil.rmtree(path)
+    remove, keep = superseded(files(folder), files(exported), read_ledger(ledger_path), now)
+    for path in remove:
+        os.remove(f"{folder}/{path}")
+    write_ledger(ledger_path, keep)
+    for path, folders, names in os.walk(folder, topdown=False):
+        if path != folder and not os.listdir(path):
+            os.rmdir(path)
+
+
+def served(folder, suite):
+    """What a suite of the folder serves: package=version, each once, sorted."""
+    held = set()
+    for index in glob.glob(f"{folder}/dists/{suite}/main/binary-*/Packages"):
+        with open(index) as file:
+            for paragraph in Packages.iter_paragraphs(file, use_apt_pkg=False):
+                held.add(f"{paragraph['Package']}={paragraph['Version']}")
+    return sorted(held)

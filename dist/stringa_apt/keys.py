@@ -1,0 +1,113 @@
+"""The signing keys: gpg's listing of them, their expiry, the repository's
+own key, the keyring the repository publishes, and the signatures."""
+from dataclasses import dataclass
+import os
+import time
+
+from . import run
+from .run import fail
+
+# A key that expires within this many days is warned of.
+WARN_DAYS = 60
+DAY = 86400
+
+
+@dataclass(frozen=True)
+class Key:
+    fingerprint: str
+    validity: str  # gpg's: e expired, r revoked, ...
+    expires: int | None  # seconds since 1970, or None for never
+    secret: bool
+
+
+def parse(listing):
+    """The primary keys of gpg's --with-colons --fixed-list-mode listing."""
+    keys, primary = [], None
+    for line in listing.splitlines():
+        fields = line.split(":")
+        if fields[0] in ("sec", "pub"):
+            primary = fields
+        elif fields[0] == "fpr" and primary is not None:
+            expires = primary[6]
+            keys.append(Key(fields[9], primary[1], int(expires) if expires else None, primary[0] == "sec"))
+            primary = None
+        elif fields[0] in ("ssb", "sub"):
+            primary = None
+    return keys
+
+
+def day(seconds):
+    return time.strftime("%Y-%m-%d", time.gmtime(seconds))
+
+
+def judge(key, now):
+    """(the refusal, the warning) for signing with key at now; each None
+    where there is none."""
+    if key.expires is not None:
+        if key.validity == "e" or key.expires <= now:
+            return (f"the key {key.fingerprint} expired on {day(key.expires)}: extend it with "
+                    f"gpg --quick-set-expire {key.fingerprint} 2y, then publish again"), None
+        if key.expires - now < WARN_DAYS * DAY:
+            return None, (f"warning: the key {key.fingerprint} expires on {day(key.expires)}, in "
+                          f"{(key.expires - now) // DAY} days: extend it with gpg --quick-set-expire "
+                          f"{key.fingerprint} 2y and publish again, which brings the new date to users in "
+                          "stringa-archive-keyring")
+    if key.validity == "r":
+        return f"the key {key.fingerprint} is revoked: sign with another", None
+    return None, None
+
+
+def secret_keys(home):
+    """The fingerprints of the secret keys in the gpg home."""
+    done = run.gpg("--with-colons", "--fixed-list-mode", "--list-secret-keys", home=home, check=False)
+    return [key.fingerprint for key in parse(done.stdout.decode()) if key.secret] if done.returncode == 0 else []
+
+
+def make_key(home, uid):
+    """The repository's own key (ed25519, for two years), with no passphrase."""
+    run.gpg("--quiet", "--passphrase", "", "--quick-generate-key", uid, "ed25519", "sign", "2y", home=home)
+
+
+def signing_key(name, home, shown_home):
+    """The key name names, with its secret, in the gpg home; refused unless
+    it is one key."""
+    done = run.gpg("--with-colons", "--fixed-list-mode", "--list-secret-keys", "--", name, home=home, check=False)
+    keys = [key for key in parse(done.stdout.decode()) if key.secret] if done.returncode == 0 else []
+    if not keys:
+        fail(f"no secret key {name} in gpg's keyring ({shown_home}): name a key whose secret is there")
+    if len(keys) > 1:
+        fail(f"{name} names more than one key: give its fingerprint")
+    return keys[0]
+
+
+def keyring(fingerprints, home):
+    """The public keys alone, minimal: the keyring the repository publishes."""
+    return run.gpg("--export", "--export-options", "export-minimal", *fingerprints, home=home).stdout
+
+
+def expiry(fingerprint, home):
+    """When the key expires (seconds since 1970), or None."""
+    listing = run.gpg("--with-colons", "--fixed-list-mode", "--list-keys", fingerprint, home=home).stdout.decode()
+    keys = parse(listing)
+    return keys[0].expires if keys else None
+
+
+def newest_signature(fingerprints, home):
+    """The time of the keys' newest signature: a key's making, or its new
+    expiry."""
+    listing = run.gpg("--with-colons", "--fixed-list-mode", "--list-sigs", *fingerprints, home=home).stdout.decode()
+    return max(int(fields[5]) for fields in (line.split(":") for line in listing.splitlines()) if fields[0] == "sig")
+
+
+def sign(release, fingerprints, home):
+    """The Release file release signed by every key, inline (InRelease) and
+    detached (Release.gpg), beside it."""
+    folder = os.path.dirname(release)
+    signers = [option for fingerprint in fingerprints for option in ("--local-user", f"{fingerprint}!")]
+    for name in ("InRelease", "Release.gpg"):
+        if os.path.exists(f"{folder}/{name}"):
+            os.remove(f"{folder}/{name}")
+    run.gpg("--quiet", "--yes", "--digest-algo", "SHA512", *signers, "--clearsign", "-o", f"{folder}/InRelease",
+            release, home=home)
+    run.gpg("--quiet", "--yes", "--digest-algo", "SHA512", *signers, "--armor", "--detach-sign", "-o",
+            f"{folder}/Release.gpg", release, home=home)

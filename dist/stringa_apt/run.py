@@ -1,0 +1,133 @@
+"""The programs the publisher runs, each called in one place, with what it
+prints kept in the publication's log; and how the publisher speaks."""
+import os
+import subprocess
+import sys
+
+
+class Failure(Exception):
+    """A refusal or a failure: dist/apt-repository: MESSAGE, status 1."""
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def fail(text):
+    raise Failure(text)
+
+
+# The log that every call appends to, set once the publication has a place
+# for it (the state folder, or the builds folder).
+log_path = os.devnull
+
+
+def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None):
+    """Runs argv; its standard error, and its output unless captured, go to
+    log (by default the publication's). Returns the completed process."""
+    with open(log or log_path, "ab") as out:
+        out.write(("$ " + " ".join(argv) + "\n").encode())
+        out.flush()
+        return subprocess.run(argv, stdout=subprocess.PIPE if capture else out, stderr=out,
+                               env=env, cwd=cwd, input=input)
+
+
+def _checked(argv, what, **options):
+    done = _run(argv, **options)
+    if done.returncode != 0:
+        fail(f"{what} failed (status {done.returncode}); its log: {options.get('log') or log_path}")
+    return done
+
+
+def git(top, *args):
+    """git's output on the checkout top, whoever owns it."""
+    return _checked(["git", "-c", f"safe.directory={top}", "-C", top, *args], "git", capture=True).stdout.decode()
+
+
+def git_archive(top, into):
+    """The commit's tracked files, as git archive writes them, in into."""
+    archive = _checked(["git", "-c", f"safe.directory={top}", "-C", top, "archive", "HEAD"], "git archive",
+                       capture=True).stdout
+    _checked(["tar", "-x", "--warning=no-timestamp", "-C", into], "tar", input=archive)
+
+
+def cmake_script(script, *definitions, check=True):
+    """What the CMake script prints (cmake -P), with -D definitions."""
+    done = _run(["cmake", *[f"-D{d}" for d in definitions], "-P", *script], capture=True)
+    if check and done.returncode != 0:
+        fail(f"cmake -P {' '.join(script)} failed; its log: {log_path}")
+    return done.stdout.decode() if done.returncode == 0 else None
+
+
+def gpg(*args, home=None, input=None, check=True):
+    """gpg, in batch mode, on the gpg home home (by default the caller's)."""
+    env = dict(os.environ, GNUPGHOME=home) if home else None
+    done = _run(["gpg", "--batch", *args], capture=True, env=env, input=input)
+    if check and done.returncode != 0:
+        fail(f"gpg {' '.join(args[:2])} failed; its log: {log_path}")
+    return done
+
+
+def gpg_agent_stop(home):
+    _run(["gpgconf", "--kill", "gpg-agent"], env=dict(os.environ, GNUPGHOME=home))
+
+
+def reprepro(archive, *args):
+    """reprepro on the archive's state, exporting nothing until export()."""
+    _checked(["reprepro", "--basedir", archive, "--outdir", f"{archive}/exported", "--silent",
+              "--export=silent-never", *args], "reprepro " + args[0])
+
+
+def reprepro_export(archive):
+    _checked(["reprepro", "--basedir", archive, "--outdir", f"{archive}/exported", "--silent", "export"],
+             "reprepro export")
+
+
+def dpkg_source(folder, name, log):
+    """dpkg-source --build of folder/name, its output in log; its status."""
+    return _run(["dpkg-source", "--build", name], log=log, cwd=folder).returncode
+
+
+def rsync(*args):
+    """rsync; False where it failed."""
+    return _run(["rsync", *args]).returncode == 0
+
+
+def debian_chroot(top, release, variant, architectures, packages, log):
+    """The chroot's tarball from the chroots' cache (dist/debian-chroot),
+    its output in log: (status, tarball)."""
+    done = _run([f"{top}/dist/debian-chroot", release, variant, architectures, packages], log=log, capture=True)
+    return done.returncode, done.stdout.decode().strip()
+
+
+def mirror_lacks(top, log):
+    """The package file the mirror lacks, as log names it, or None."""
+    done = subprocess.run([f"{top}/dist/debian-chroot", "--lacks", log], stdout=subprocess.PIPE, text=True)
+    return done.stdout.strip() or None if done.returncode == 0 else None
+
+
+def tar_extract(tarball, into):
+    _checked(["tar", "-xf", tarball, "-C", into], "tar")
+
+
+def in_chroot(root, script, log):
+    """The job root/script run in the chroot root, with its /proc, /sys and
+    /dev in a mount namespace of its own, so that they go with it; with
+    root's home there, and none of the caller's folders (temporary, gpg,
+    state, cache). Its status."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("TMPDIR", "GNUPGHOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")}
+    env["HOME"] = "/root"
+    return _run(["unshare", "--mount", "--propagation", "private", "--fork", "bash", "-euo", "pipefail", "-c",
+                 'mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"\n'
+                 'exec chroot "$0" bash "$1"', root, script], log=log, env=env).returncode
+
+
+def missing_tools(tools):
+    """The tools of the list that are not on PATH."""
+    from shutil import which
+    return [tool for tool in tools if which(tool) is None]
+
+
+def stderr(text):
+    print(text, file=sys.stderr, flush=True)

@@ -1,0 +1,101 @@
+"""The archive: reprepro's configuration of the suites, and the by-hash
+step on a Release as reprepro exports it."""
+import unittest
+
+from debian.deb822 import Deb822
+
+from stringa_apt import archive
+from stringa_apt.tables import Release
+
+BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "")
+TRIXIE = Release("trixie", "-", "13", "~deb13", True, "")
+SID = Release("sid", "unstable", "-", "", False, "")
+
+EXPORTED = """\
+Origin: stringa
+Label: stringa
+Suite: unstable-snapshot
+Codename: sid-snapshot
+Date: Sun, 03 Jan 2027 11:00:58 UTC
+Valid-Until: Sun, 10 Jan 2027 11:00:58 UTC
+Architectures: amd64
+Components: main
+Description: stringa snapshots for Debian unstable (sid)
+NotAutomatic: yes
+ButAutomaticUpgrades: yes
+MD5Sum:
+ 0b09a8d64bdbe12a6ae3cdf533deba78 2645 main/binary-amd64/Packages
+ 3f3d2e3b8e1b1bfa9d4e2c7c2d6f8a11 1232 main/binary-amd64/Packages.gz
+SHA1:
+ 1111111111111111111111111111111111111111 2645 main/binary-amd64/Packages
+ 2222222222222222222222222222222222222222 1232 main/binary-amd64/Packages.gz
+SHA256:
+ 438b871241074c9e77fa1f2cb8370a470a440f94855a5c80bb0b2bd45191f571 2645 main/binary-amd64/Packages
+ 49368b7830c6f7bb2c643dfa7f774a75b303b0a587b844bac1c56953a45ffafe 1232 main/binary-amd64/Packages.gz
+ 4d0ff2923c77735ca406203d1c9dba396c184f396f2aece900d94626d58ccb72 190 main/source/Sources
+"""
+
+
+def suites(text):
+    return {paragraph["Codename"]: paragraph for paragraph in Deb822.iter_paragraphs(text)}
+
+
+class Configuration(unittest.TestCase):
+    def test_each_release_has_both_channels_and_their_debug_suites(self):
+        configured = suites(archive.distributions([BOOKWORM, TRIXIE, SID], TRIXIE, ["arm64", "i386"], None, ""))
+        self.assertEqual(list(configured), [
+            f"{codename}{suite}" for codename in ("bookworm", "trixie", "sid")
+            for suite in ("", "-debug", "-snapshot", "-snapshot-debug")])
+        # (codename, Suite, Architectures, NotAutomatic)
+        expected = [
+            ("bookworm", "bookworm", "source amd64", None),
+            ("bookworm-debug", "bookworm-debug", "amd64", None),
+            ("trixie", "trixie", "source amd64 arm64 i386", None),
+            ("trixie-snapshot-debug", "trixie-snapshot-debug", "amd64 arm64 i386", "yes"),
+            ("sid", "unstable", "source amd64", None),
+            ("sid-snapshot", "unstable-snapshot", "source amd64", "yes"),
+            ("sid-snapshot-debug", "unstable-snapshot-debug", "amd64", "yes"),
+        ]
+        for codename, suite, architectures, not_automatic in expected:
+            with self.subTest(codename):
+                stanza = configured[codename]
+                self.assertEqual((stanza["Suite"], stanza["Architectures"], stanza.get("NotAutomatic")),
+                                 (suite, architectures, not_automatic))
+                self.assertEqual(stanza.get("ButAutomaticUpgrades"), not_automatic)
+                self.assertEqual((stanza["Origin"], stanza["Label"], stanza["ValidFor"]), ("stringa", "stringa", "7d"))
+        self.assertEqual(configured["trixie-debug"]["Description"], "stringa releases for Debian 13 (trixie), debug symbols")
+
+    def test_a_release_dropped_from_the_table_keeps_its_suites_until_removed(self):
+        before = archive.distributions([BOOKWORM, TRIXIE, SID], TRIXIE, [], None, "")
+        kept = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, ""))
+        self.assertIn("bookworm-snapshot", kept)
+        self.assertEqual(str(kept["bookworm-snapshot"]), str(suites(before)["bookworm-snapshot"]))
+        self.assertEqual(len(kept), 12)
+        removed = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, "bookworm"))
+        self.assertEqual(sorted(removed), sorted(c for c in kept if not c.startswith("bookworm")))
+
+
+class ByHash(unittest.TestCase):
+    def test_every_sha256_index_is_linked_by_its_sum(self):
+        self.assertEqual(archive.by_hash_links(EXPORTED), [
+            ("main/binary-amd64/Packages",
+             "main/binary-amd64/by-hash/SHA256/438b871241074c9e77fa1f2cb8370a470a440f94855a5c80bb0b2bd45191f571"),
+            ("main/binary-amd64/Packages.gz",
+             "main/binary-amd64/by-hash/SHA256/49368b7830c6f7bb2c643dfa7f774a75b303b0a587b844bac1c56953a45ffafe"),
+            ("main/source/Sources",
+             "main/source/by-hash/SHA256/4d0ff2923c77735ca406203d1c9dba396c184f396f2aece900d94626d58ccb72"),
+        ])
+
+    def test_the_release_says_acquire_by_hash_before_its_sums(self):
+        said = archive.with_acquire_by_hash(EXPORTED)
+        lines = said.splitlines()
+        self.assertEqual(lines.count("Acquire-By-Hash: yes"), 1)
+        self.assertEqual(lines.index("Acquire-By-Hash: yes") + 1, lines.index("MD5Sum:"))
+        # The rest as it was, byte for byte.
+        self.assertEqual(said.replace("Acquire-By-Hash: yes\n", ""), EXPORTED)
+        # Once only, however often the step runs.
+        self.assertEqual(archive.with_acquire_by_hash(said), said)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,44 @@
+"""The publication into the live folder: the order of its steps, and the
+grace period of what the repository no longer names."""
+import unittest
+
+from stringa_apt import folder
+
+NOW = 1_800_000_000
+
+
+class Steps(unittest.TestCase):
+    def test_the_pool_first_then_by_hash_then_indices_then_releases(self):
+        steps = folder.sync_steps("/e", "/f")
+        self.assertEqual(steps[0], ["/e/pool/", "/f/pool/"])
+        self.assertIn("--include=by-hash/**", steps[1])
+        self.assertIn("--exclude=*", steps[1])
+        for release in ("--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg"):
+            self.assertIn(release, steps[2])
+        # The Release files come with the last copy of dists/, after every
+        # index; the key last.
+        self.assertEqual(steps[3], ["/e/dists/", "/f/dists/"])
+        self.assertEqual(steps[4], ["/e/stringa-archive-keyring.gpg", "/f/"])
+        self.assertEqual(len(steps), 5)
+
+
+class Grace(unittest.TestCase):
+    def test_a_file_no_longer_named_stays_a_day(self):
+        live = ["pool/a_1.deb", "pool/a_2.deb", "dists/x/Packages", "pool/old_1.deb", "pool/older_1.deb"]
+        exported = ["pool/a_2.deb", "dists/x/Packages"]
+        ledger = {
+            "pool/old_1.deb": NOW - folder.GRACE + 1,  # a second short of a day
+            "pool/older_1.deb": NOW - folder.GRACE,  # a day exactly
+            "pool/gone_1.deb": NOW - 5,  # no longer in the folder
+        }
+        remove, keep = folder.superseded(live, exported, ledger, NOW)
+        self.assertEqual(remove, ["pool/older_1.deb"])
+        self.assertEqual(keep, {"pool/a_1.deb": NOW, "pool/old_1.deb": NOW - folder.GRACE + 1})
+
+    def test_what_the_repository_names_is_never_removed(self):
+        remove, keep = folder.superseded(["pool/a.deb"], ["pool/a.deb"], {"pool/a.deb": 0}, NOW)
+        self.assertEqual((remove, keep), ([], {}))
+
+
+if __name__ == "__main__":
+    unittest.main()

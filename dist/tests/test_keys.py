@@ -1,0 +1,60 @@
+"""The signing keys: gpg's listing read, and each key's expiry judged."""
+import unittest
+
+from stringa_apt import keys
+
+DAY = 86400
+NOW = 1_800_000_000
+
+LISTING = """\
+sec:u:255:22:AAAA:1700000000:1900000000::u:::scESC:::+:::ed25519:::0:
+fpr:::::::::1111111111111111111111111111111111111111:
+grp:::::::::0000:
+uid:u::::1700000000::HASH::stringa apt repository <s@example.org>::::::::::0:
+ssb:u:255:18:BBBB:1700000000::::::e:::+:::cv25519::
+fpr:::::::::2222222222222222222222222222222222222222:
+sec:e:255:22:CCCC:1600000000:1650000000::u:::sc:::+:::ed25519:::0:
+fpr:::::::::3333333333333333333333333333333333333333:
+pub:u:255:22:DDDD:1700000000:::u:::scSC::::::ed25519:::0:
+fpr:::::::::4444444444444444444444444444444444444444:
+"""
+
+
+class Keys(unittest.TestCase):
+    def test_the_listing_gives_the_primary_keys(self):
+        self.assertEqual(keys.parse(LISTING), [
+            keys.Key("1" * 40, "u", 1900000000, True),
+            keys.Key("3" * 40, "e", 1650000000, True),
+            keys.Key("4" * 40, "u", None, False),
+        ])
+
+    def test_expiry(self):
+        fingerprint = "F" * 40
+        # (when it expires, its validity, what is said: refused, warned or nothing)
+        cases = [
+            (None, "u", None),
+            (NOW + 400 * DAY, "u", None),
+            (NOW + 60 * DAY, "u", None),
+            (NOW + 60 * DAY - 1, "u", "warning: the key F* expires on 2027-03-16, in 59 days"),
+            (NOW + 10 * DAY + 5, "u", "warning: the key F* expires on 2027-01-25, in 10 days"),
+            (NOW + 1, "u", "in 0 days"),
+            (NOW, "u", "refused: the key F* expired on 2027-01-15"),
+            (NOW - DAY, "u", "refused: the key F* expired on 2027-01-14"),
+            (NOW + 100 * DAY, "e", "refused: the key F* expired on"),
+            (None, "r", "refused: the key F* is revoked: sign with another"),
+        ]
+        for expires, validity, said in cases:
+            with self.subTest(expires=expires, validity=validity):
+                refusal, warning = keys.judge(keys.Key(fingerprint, validity, expires, True), NOW)
+                text = f"refused: {refusal}" if refusal else warning
+                if said is None:
+                    self.assertIsNone(text)
+                    continue
+                self.assertIsNotNone(text)
+                self.assertIn(said.replace("F*", fingerprint), text)
+                if refusal and "expired" in refusal:
+                    self.assertIn(f"extend it with gpg --quick-set-expire {fingerprint} 2y", refusal)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the Debian checks share; each sources it after lib.sh. They make the
 # packages as Debian makes them: debian/ built by Debian's tools in clean
 # chroots, each a new copy of a tarball that mmdebstrap made from the mirror
@@ -5,9 +6,13 @@
 # under the suite's XDG_CACHE_HOME), and discarded after its job. The tree is
 # built as it is, with the version VERSION and debian/changelog give it; the
 # apt repository's builds (dist/apt-repository) carry the snapshot's.
+# (Sourced after ci/lib.sh, which sets top and work.)
+: "${top:?}" "${work:?}"
 need_root
 need mmdebstrap dpkg-dev
+# shellcheck disable=SC2034 # (for the checks that source this)
 mirror=$("$top/dist/debian-mirror") || exit 1
+# shellcheck disable=SC2034 # (for the checks that source this)
 version=$(cat VERSION)
 # mmdebstrap's and piuparts' temporary chroots go to this check's folder.
 export TMPDIR=$work/tmp
@@ -22,15 +27,17 @@ gnupg_links=""
 gnupg_home() {
     if [ -z "$gnupg_links" ]; then
         gnupg_links=$(mktemp -d /tmp/stringa-check-gnupg.XXXXXX)
+        # shellcheck disable=SC2154 # (h is the loop's own)
         trap 'for h in "$gnupg_links"/*; do GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true; done
             rm -rf "$gnupg_links"' EXIT
     fi
     mkdir -p "$1"
     chmod 700 "$1"
-    local link
-    link=$gnupg_links/$(ls "$gnupg_links" | wc -l)
-    ln -s "$(cd "$1" && pwd)" "$link"
-    gnupg=$link
+    local links=("$gnupg_links"/*)
+    [ -e "${links[0]}" ] || links=()
+    # shellcheck disable=SC2034 # (the caller's)
+    gnupg=$gnupg_links/${#links[@]}
+    ln -s "$(cd "$1" && pwd)" "$gnupg"
 }
 
 # The output of the check NAME, a fixture's setup that ran before this one;

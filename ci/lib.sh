@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every check shares; each check sources it first. A check runs in
 # its own folder (the working directory CTest gives it, under the suite's
 # build folder), reads the tree it checks from `top`, and writes nothing
@@ -5,7 +6,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=$PWD
-check=${STRINGA_CHECK:-$(basename "$work")}
 rm -f "$work/skipped"
 cd "$top"
 
@@ -29,6 +29,9 @@ need() {
     for p in "$@"; do command -v "$p" >/dev/null || installed "$p" || skip "needs the Debian package $p" "$p"; done
 }
 need_root() { ((EUID == 0)) || skip "needs root (chroots, binfmt_misc, other users)"; }
+
+# oneline TEXT: TEXT's lines as one, joined by spaces.
+oneline() { paste -s -d ' ' <<<"$1"; }
 
 # fresh DIR...: each an empty folder.
 fresh() {
@@ -200,8 +203,9 @@ releases_table() { "$top/ci/table" releases "$@"; }
 # releases_where COLUMNS PROGRAM: awk's PROGRAM on those columns of the
 # releases' table, oldest first (fields separated by tabs).
 releases_where() {
-    local rows
-    rows=$(releases_table $1) || exit 1
+    local rows columns
+    read -r -a columns <<<"$1"
+    rows=$(releases_table "${columns[@]}") || exit 1
     awk -F '\t' "$2" <<<"$rows"
 }
 # The release on which the packages are cross-built, and the newest, on
@@ -238,6 +242,7 @@ is_for() {
 # Wine runs without TMPDIR: Debian 13's Wine 10 aborts, "free(): invalid
 # pointer", whenever it is set. Its prefix is the suite's (WINEPREFIX, set
 # by the suite), made by the wine-prefix fixture.
+# shellcheck disable=SC2034 # (for the checks that run Wine)
 wine_env=(env -u TMPDIR)
 
 # readme_block FILE NAME: the block of the document FILE (README.md,

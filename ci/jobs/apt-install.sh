@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a release's testbed, from /work, for ci/checks/apt-install: a
 # user of the apt repository, through the steps of jobs/apt-user.sh, with
 # the repository's folders in /work (apt, and newer, rotated, dropped,
@@ -19,6 +20,7 @@
 #                       /work/unattended, under each pin
 #   refused SUITE       the refused copies of SUITE, then SUITE as published
 #   during SUITE        apt update again and again until /work/stop
+# shellcheck source=apt-user.sh
 source /work/jobs/apt-user.sh
 cd /work
 # Each step traced, but the updates of "during", thousands of them.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What a job in a release's testbed (ci/checks/apt-install) uses, as a user
 # of the apt repository would: the repository served over HTTP by a real
 # web server (lighttpd, on 127.0.0.1 at the port the check chose, in

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a chroot of a Debian release, from /work (the tree in stringa/):
 # each compiler named, through the strict preset of its family, everything
 # built with warnings as errors and every test run; then a consumer of the

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a buildd chroot of a Debian release, from /work (the previous
 # release's tree in previous/): its packages, made as it made them, by
 # Debian's tools from its debian/, or, before it had one, by its CMake

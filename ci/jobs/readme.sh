@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run as root in a minimal system of a Debian release, from /work (a bundle
 # of the commit, readme.bundle, and the blocks of the docs in blocks/): an
 # ordinary user with sudo, whom apt tells yes since no one is there to

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a buildd chroot of a Debian release, from /work (the tree in
 # stringa/): the packages built again by another tool, another user, an
 # hour later (faketime) and elsewhere, into out/, with each test skipped

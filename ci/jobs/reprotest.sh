@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a buildd chroot of a Debian release, from /work (the tree in
 # stringa/): reprotest builds the packages twice, varying all it can, and
 # compares them; its log in out/reprotest.log, what differs in

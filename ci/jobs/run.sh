@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a release's testbed, from /work (the package there): the package
 # installed with apt, as a user installs a downloaded one, and its verdict
 # in out/verdict.

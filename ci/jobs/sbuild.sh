@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Run in a buildd chroot of a Debian release, from /work (the tree in
 # stringa/): sbuild builds the packages from the tree, in this chroot
 # itself, its summary in out/sbuild.txt and the packages in out/.

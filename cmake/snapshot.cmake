@@ -16,13 +16,12 @@
 cmake_minimum_required(VERSION 3.16)
 get_filename_component(top ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 
-file(STRINGS ${top}/VERSION version LIMIT_COUNT 1)
-if(NOT version MATCHES "^([0-9]+\\.[0-9]+\\.[0-9]+)(\\+git([0-9]+\\.[0-9]+\\.[0-9a-f]+)?)?$")
-    message(FATAL_ERROR "VERSION holds '${version}': X.Y.Z, X.Y.Z+git or a snapshot's X.Y.Z+gitYYYYMMDD.HHMMSS.HASH")
-endif()
-set(release ${CMAKE_MATCH_1})
-set(development ${CMAKE_MATCH_2})
-set(named ${CMAKE_MATCH_3})
+include(${top}/cmake/version.cmake)
+stringa_read_version(${top}/VERSION)
+set(version ${stringa_version})
+set(release ${stringa_release})
+set(development "${stringa_development}")
+set(named "${stringa_snapshot}")
 
 # The commit: recorded by git archive, or checked out (read by whoever
 # builds, even where another user owns the checkout).

@@ -154,7 +154,7 @@ def signing_keys(options, state, top, work):
     fingerprints = []
     for name in names:
         key = keys.signing_key(name, home, shown)
-        refusal, warning = keys.judge(key, now)
+        refusal, warning = keys.judge(key, now, None if options.keys else shown)
         if refusal:
             fail(refusal)
         if warning:

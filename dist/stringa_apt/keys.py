@@ -2,6 +2,7 @@
 own key, the keyring the repository publishes, and the signatures."""
 from dataclasses import dataclass
 import os
+import shlex
 import time
 
 from . import run
@@ -40,18 +41,19 @@ def day(seconds):
     return time.strftime("%Y-%m-%d", time.gmtime(seconds))
 
 
-def judge(key, now):
+def judge(key, now, home=None):
     """(the refusal, the warning) for signing with key at now; each None
-    where there is none."""
+    where there is none. The command they give to extend it names the gpg
+    home the key is in, where that is not the caller's."""
+    extend = f"gpg {f'--homedir {shlex.quote(home)} ' if home else ''}--quick-set-expire {key.fingerprint} 2y"
     if key.expires is not None:
         if key.validity == "e" or key.expires <= now:
             return (f"the key {key.fingerprint} expired on {day(key.expires)}: extend it with "
-                    f"gpg --quick-set-expire {key.fingerprint} 2y, then publish again"), None
+                    f"{extend}, then publish again"), None
         if key.expires - now < WARN_DAYS * DAY:
             return None, (f"warning: the key {key.fingerprint} expires on {day(key.expires)}, in "
-                          f"{(key.expires - now) // DAY} days: extend it with gpg --quick-set-expire "
-                          f"{key.fingerprint} 2y and publish again, which brings the new date to users in "
-                          "stringa-archive-keyring")
+                          f"{(key.expires - now) // DAY} days: extend it with {extend} and publish again, "
+                          "which brings the new date to users in stringa-archive-keyring")
     if key.validity == "r":
         return f"the key {key.fingerprint} is revoked: sign with another", None
     return None, None

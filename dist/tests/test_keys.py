@@ -55,6 +55,13 @@ class Keys(unittest.TestCase):
                 if refusal and "expired" in refusal:
                     self.assertIn(f"extend it with gpg --quick-set-expire {fingerprint} 2y", refusal)
 
+    def test_the_advice_names_the_state_gpg_home(self):
+        key = keys.Key("F" * 40, "u", NOW + 10 * DAY, True)
+        _, warning = keys.judge(key, NOW, "/var/lib/state/gnupg")
+        self.assertIn(f"extend it with gpg --homedir /var/lib/state/gnupg --quick-set-expire {'F' * 40} 2y", warning)
+        refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, "/a place/gnupg")
+        self.assertIn("extend it with gpg --homedir '/a place/gnupg' --quick-set-expire", refusal)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -54,11 +54,7 @@ def source_package(top, builds, work, version, channel, newest_suite):
         if file.read().strip() != version:
             fail(f"the source package's version is not {version}")
     shutil.copy(f"{tree}/cmake/archive-commit.txt", f"{source}/commit")
-    log = f"{source}/dpkg-source.log"
-    if run.dpkg_source(f"{work}/source", "stringa", log) != 0:
-        with open(log) as file:
-            print(file.read(), end="", flush=True)
-        fail("dpkg-source failed")
+    run.dpkg_source(f"{work}/source", "stringa", f"{source}/dpkg-source.log", "dpkg-source failed")
     for built in glob.glob(f"{work}/source/stringa_*"):
         shutil.move(built, source)
     with open(f"{source}/done", "w") as file:
@@ -243,11 +239,8 @@ def keyring_source(top, work, keyring_path, version, changelog, log_folder):
     with open(f"{tree}/debian/changelog", "w") as file:
         file.write(changelog)
     os.makedirs(log_folder, exist_ok=True)
-    log = f"{log_folder}/dpkg-source.log"
-    if run.dpkg_source(f"{work}/keyring-source", "stringa-archive-keyring", log) != 0:
-        with open(log) as file:
-            print(file.read(), end="", flush=True)
-        fail("dpkg-source failed on the keyring package")
+    run.dpkg_source(f"{work}/keyring-source", "stringa-archive-keyring", f"{log_folder}/dpkg-source.log",
+                    "dpkg-source failed on the keyring package")
     os.makedirs(f"{work}/keyring-dsc")
     for built in glob.glob(f"{work}/keyring-source/stringa-archive-keyring_*"):
         shutil.move(built, f"{work}/keyring-dsc/")

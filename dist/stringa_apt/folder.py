@@ -82,11 +82,7 @@ def publish(exported, folder, removed, ledger_path, now):
         if not run.rsync("-rlt", *step):
             fail(f"the publication stopped part-way; {folder} still serves the previous one: "
                  "run this again to go on")
-    for path, _, names in os.walk(folder):
-        for name in [path, *[os.path.join(path, n) for n in names]]:
-            mode = os.lstat(name).st_mode
-            if not os.path.islink(name):
-                os.chmod(name, mode | 0o444 | (0o111 if os.path.isdir(name) or mode & 0o111 else 0))
+    run.readable_by_all(folder)
     if removed:
         for path in glob.glob(f"{folder}/dists/{removed}") + glob.glob(f"{folder}/dists/{removed}-*"):
             shutil.rmtree(path)

@@ -1,6 +1,7 @@
 """The programs the publisher runs, each called in one place, with what it
 prints kept in the publication's log; and how the publisher speaks."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -83,14 +84,24 @@ def reprepro_export(archive):
              "reprepro export")
 
 
-def dpkg_source(folder, name, log):
-    """dpkg-source --build of folder/name, its output in log; its status."""
-    return _run(["dpkg-source", "--build", name], log=log, cwd=folder).returncode
+def dpkg_source(folder, name, log, failed):
+    """dpkg-source --build of folder/name, its output in log; where it
+    fails, that output shown and the publication stopped, saying failed."""
+    if _run(["dpkg-source", "--build", name], log=log, cwd=folder).returncode != 0:
+        with open(log) as file:
+            print(file.read(), end="", flush=True)
+        fail(failed)
 
 
 def rsync(*args):
     """rsync; False where it failed."""
     return _run(["rsync", *args]).returncode == 0
+
+
+def readable_by_all(folder):
+    """Everything under folder readable by every user (chmod a+rX), as a
+    web server needs."""
+    _checked(["chmod", "-R", "a+rX", folder], "chmod")
 
 
 def debian_chroot(top, release, variant, architectures, packages, log):
@@ -125,8 +136,7 @@ def in_chroot(root, script, log):
 
 def missing_tools(tools):
     """The tools of the list that are not on PATH."""
-    from shutil import which
-    return [tool for tool in tools if which(tool) is None]
+    return [tool for tool in tools if shutil.which(tool) is None]
 
 
 def stderr(text):

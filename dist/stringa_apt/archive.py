@@ -5,9 +5,11 @@ makes neither of: Acquire-By-Hash in each Release, with every index kept
 under by-hash/SHA256/ too, and the signatures."""
 import glob
 import os
+import shlex
 import shutil
 
-from debian.deb822 import Deb822, Release
+from debian.debian_support import Version
+from debian.deb822 import Deb822, Dsc, Packages, Release
 
 from . import keys, run
 from .run import fail
@@ -114,23 +116,142 @@ def debs_for(builds, codename, newest):
     return debs
 
 
-def include(archive, suite, dsc, debs):
-    """Into suite, the new version in place of whatever it held."""
-    run.reprepro(archive, "removesrc", suite, "stringa")
-    run.reprepro(archive, "removesrc", f"{suite}-debug", "stringa")
-    run.reprepro(archive, "includedsc", suite, dsc)
-    for deb in debs:
-        target = f"{suite}-debug" if "-dbgsym_" in os.path.basename(deb) else suite
-        run.reprepro(archive, "includedeb", target, deb)
+class Entry:
+    """A package of a suite's index: its name, the index's architecture
+    (source for a source package), its version and its source package's
+    name."""
+
+    def __init__(self, package, index, version, source):
+        self.package, self.index, self.version, self.source = package, index, version, source
+
+    def __repr__(self):
+        return f"{self.package}={self.version} ({self.index})"
 
 
-def include_keyring(archive, dsc, deb):
-    """The keyring package into every suite but the debug ones."""
-    for codename in codenames(existing_configuration(archive)):
-        if codename.endswith("-debug"):
+def held(archive, suite):
+    """What the suite holds, as reprepro's database says."""
+    text = run.reprepro_output(archive, "--list-format", "${package}\t${$architecture}\t${version}\t${$source}\n",
+                               "list", suite)
+    return [Entry(*line.split("\t")) for line in text.splitlines() if line]
+
+
+def refuse_older(archive, suite, version):
+    """Refused, before anything is built: a version older than the source
+    package the suite holds."""
+    if suite not in codenames(existing_configuration(archive) or ""):
+        return
+    for entry in held(archive, suite):
+        if entry.index == "source" and entry.package == "stringa" and Version(entry.version) > Version(version):
+            fail(f"{suite} holds stringa {entry.version}, newer than {version}: a suite does not go back; "
+                 "publish a later commit")
+
+
+def pooled(archive, name):
+    """The pool's file of that name, or None."""
+    found = glob.glob(f"{archive}/exported/pool/*/*/*/{glob.escape(name)}")
+    return found[0] if found else None
+
+
+def same_bytes(one, other):
+    with open(one, "rb") as a, open(other, "rb") as b:
+        while True:
+            block, other_block = a.read(1 << 20), b.read(1 << 20)
+            if block != other_block:
+                return False
+            if not block:
+                return True
+
+
+class Plan:
+    """A publication's changes to the database, all judged before any is
+    made: each file to include, into its suite; each package to remove, of
+    a suite and an index; what is kept, and why; the warnings."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        # (The warnings: each once, in the order said.)
+        self.includes, self.removals, self.kept, self.warnings = [], [], [], {}
+
+
+def controls(paths):
+    """Each package file with its Package, Version and Architecture (source
+    for a .dsc)."""
+    found = []
+    for path in paths:
+        if path.endswith(".dsc"):
+            with open(path) as file:
+                dsc = Dsc(file)
+            found.append((path, {"Package": dsc["Source"], "Version": dsc["Version"], "Architecture": "source"}))
+        else:
+            found.append((path, run.deb_fields(path, "Package", "Version", "Architecture")))
+    return found
+
+
+def plan(archive, plan_, suite, files, debug, left_out=None):
+    """Into plan_, the files (a .dsc and .deb files, each (path, control))
+    into suite, and its -debug suite for the debug symbols: each in place of
+    the version held, refused where the suite holds a newer one, left out
+    where it holds the same; what the new version no longer builds
+    removed, except in an architecture left out (left_out: index ->
+    what the mirror lacks), which keeps its previous build."""
+    source_name = next(control["Package"] for path, control in files if path.endswith(".dsc"))
+    holdings = {name: held(archive, name) for name in ([suite, f"{suite}-debug"] if debug else [suite])}
+    covered = set()
+    for path, control in files:
+        target = f"{suite}-debug" if control["Package"].endswith("-dbgsym") else suite
+        arch = control["Architecture"]
+        indices = ["source"] if path.endswith(".dsc") else None
+        entries = [entry for entry in holdings[target] if entry.package == control["Package"] and
+                   (entry.index == "source") == path.endswith(".dsc") and
+                   (indices is not None or arch == "all" or entry.index == arch)]
+        version = Version(control["Version"])
+        newer = [entry for entry in entries if Version(entry.version) > version]
+        if newer:
+            fail(f"{target} holds {newer[0].package} {newer[0].version}, newer than {control['Version']}: a suite "
+                 "does not go back; publish a later commit")
+        for entry in entries:
+            covered.add((target, entry.package, entry.index))
+        pool_file = pooled(archive, os.path.basename(path))
+        if pool_file and not same_bytes(path, pool_file):
+            served = f"{plan_.folder}/{os.path.relpath(pool_file, f'{archive}/exported')}"
+            plan_.warnings.setdefault(
+                f"warning: the build {path} differs from {served}, the pooled file of its name, which stays, being "
+                "what users have: the build is not reproducible, a fault to look into "
+                f"(diffoscope {shlex.quote(path)} {shlex.quote(served)})", None)
+            path = pool_file
+        if entries and all(entry.version == control["Version"] for entry in entries) and \
+                (arch != "all" or {entry.index for entry in entries} >= set(indices_of(archive, target))):
             continue
-        run.reprepro(archive, "includedsc", codename, dsc)
-        run.reprepro(archive, "includedeb", codename, deb)
+        plan_.includes.append((target, path))
+    for target, entries in holdings.items():
+        for entry in entries:
+            if entry.source != source_name or (target, entry.package, entry.index) in covered:
+                continue
+            if entry.index in (left_out or {}):
+                plan_.kept.append(f"{target} {entry.index}: kept {entry.package} {entry.version}, the mirror lacks "
+                                  f"{left_out[entry.index]}")
+            else:
+                plan_.removals.append((target, entry.index, entry.package))
+
+
+def indices_of(archive, codename):
+    """The binary architectures of a distribution of the configuration."""
+    for paragraph in Deb822.iter_paragraphs(existing_configuration(archive) or ""):
+        if paragraph["Codename"] == codename:
+            return [arch for arch in paragraph["Architectures"].split() if arch != "source"]
+    return []
+
+
+def apply(archive, plan_):
+    """The plan's changes, into the database."""
+    for target, path in plan_.includes:
+        if path.endswith(".dsc"):
+            run.reprepro(archive, "includedsc", target, path)
+        else:
+            run.reprepro(archive, "includedeb", target, path)
+        run.failpoint("database")
+    for target, index, package in plan_.removals:
+        run.reprepro(archive, "-A", index, "-T", "dsc" if index == "source" else "deb", "remove", target, package)
 
 
 def by_hash_links(release_text):
@@ -160,7 +281,7 @@ def with_acquire_by_hash(release_text):
 
 def export(archive, fingerprints, home):
     """Every suite exported anew, with a fresh Date and Valid-Until; each
-    index kept under by-hash/ too; each Release then signed by every key."""
+    index kept under by-hash/ too; each Release saying so."""
     run.reprepro_export(archive)
     exported = f"{archive}/exported"
     for path in sorted(glob.glob(f"{exported}/dists/**/by-hash", recursive=True), reverse=True):
@@ -177,8 +298,60 @@ def export(archive, fingerprints, home):
                 os.link(f"{suite}{path}", f"{suite}{link}")
         with open(release, "w") as file:
             file.write(with_acquire_by_hash(text))
-        keys.sign(release, fingerprints, home)
     return exported
+
+
+def sign_all(exported, fingerprints, home):
+    """Each Release of the exported tree signed by every key."""
+    for suite in sorted(glob.glob(f"{exported}/dists/*/")):
+        keys.sign(f"{suite}Release", fingerprints, home)
+
+
+def describe_missing(archive, listed):
+    """Each suite of a release of listed that holds stringa, described with
+    the architectures that have no build of it."""
+    paragraphs = list(Deb822.iter_paragraphs(existing_configuration(archive)))
+    for paragraph in paragraphs:
+        codename = paragraph["Codename"]
+        if codename.endswith("-debug") or release_of(codename) not in listed:
+            continue
+        having = {entry.index for entry in held(archive, codename) if entry.package == "stringa"}
+        missing = sorted(arch for arch in paragraph["Architectures"].split() if arch != "source" and arch not in having)
+        if having and missing:
+            paragraph["Description"] += f"; no build of stringa for {', '.join(missing)}"
+    configure(archive, "\n".join(str(paragraph) for paragraph in paragraphs))
+
+
+def binaries(exported, codename):
+    """What the exported tree's indices of a suite name: (package, index,
+    version) each."""
+    found = set()
+    for index in glob.glob(f"{exported}/dists/{codename}/main/binary-*/Packages"):
+        arch = os.path.basename(os.path.dirname(index))[len("binary-"):]
+        with open(index) as file:
+            for paragraph in Packages.iter_paragraphs(file, use_apt_pkg=False):
+                found.add((paragraph["Package"], arch, paragraph["Version"]))
+    return found
+
+
+def verify(archive, folder):
+    """The database, readable, and holding what the tree it exported names;
+    and the folder, unless None, serving that tree."""
+    exported = f"{archive}/exported"
+    for codename in codenames(existing_configuration(archive) or ""):
+        listed = {(entry.package, entry.index, entry.version) for entry in held(archive, codename)
+                  if entry.index != "source"}
+        if listed != binaries(exported, codename):
+            fail(f"the archive's database ({archive}/db) does not hold what its own export names ({codename}: "
+                 f"{len(listed)} packages against {len(binaries(exported, codename))}): it is another "
+                 "repository's, or damaged; restore the state folder from this repository's backup")
+        if folder is None:
+            continue
+        ours, served = f"{exported}/dists/{codename}/InRelease", f"{folder}/dists/{codename}/InRelease"
+        if not os.path.isfile(served) or not same_bytes(ours, served):
+            fail(f"{folder} does not serve what the state's archive holds ({codename}'s InRelease differs): it is "
+                 "another state's folder; name that with --state, or, where this state is to publish into it in "
+                 "place of its own, say so with --moved")
 
 
 def check_removable(configuration, removed, folder):

@@ -106,7 +106,7 @@ class Build:
             name, release, dsc, options, done, host
 
 
-def sbuild(top, builds, work, build, maintainer_):
+def sbuild(dist, builds, work, build, maintainer_):
     """The build into builds/NAME, its log there (job.log): True when
     built, "left out" when the mirror lacks a package its cross-build needs
     (said in NAME/left-out: not done, so that the next run tries it again),
@@ -127,11 +127,11 @@ def sbuild(top, builds, work, build, maintainer_):
         architectures += f",{build.host}"
         packages += f",libc6:{build.host},libstdc++6:{build.host}"
     log = f"{directory}/job.log"
-    status, tarball = run.debian_chroot(top, build.release.codename, "buildd", architectures, packages, log)
+    status, tarball = run.debian_chroot(dist, build.release.codename, "buildd", architectures, packages, log)
     if status == 2 and build.host:
         # Left out only for the mirror's own 404 for a package file it
         # names while the chroot is made: never for a build that failed.
-        lacking = run.mirror_lacks(top, log)
+        lacking = run.mirror_lacks(dist, log)
         with open(f"{directory}/left-out", "w") as file:
             file.write(f"left out: {build.name}, whose packages the mirror lacks ({lacking or 'a package file'})\n")
         return "left out"
@@ -155,7 +155,7 @@ def sbuild(top, builds, work, build, maintainer_):
     return True
 
 
-def run_builds(top, builds, work, todo, maintainer_, folder):
+def run_builds(dist, builds, work, todo, maintainer_, folder):
     """Each build of todo, side by side, each said as it starts and as it
     ends; a failure of any stops the publication once all have ended."""
     failed = False
@@ -164,7 +164,7 @@ def run_builds(top, builds, work, todo, maintainer_, folder):
         for build in todo:
             say(f"building {build.name}...")
             started[build.name] = time.monotonic()
-            futures[pool.submit(sbuild, top, builds, work, build, maintainer_)] = build
+            futures[pool.submit(sbuild, dist, builds, work, build, maintainer_)] = build
         for future in as_completed(futures):
             build = futures[future]
             result = future.result()
@@ -231,13 +231,19 @@ def keyring_changelog(version, keys, maintainer_, seconds):
     return str(changelog)
 
 
-def keyring_source(top, work, keyring_path, version, changelog, log_folder):
-    """The keyring package's source package, in work/keyring-dsc: its .dsc."""
+def keyring_source(dist, work, keyring_path, version, changelog, seconds, log_folder):
+    """The keyring package's source package, in work/keyring-dsc: its .dsc.
+    Every file of it dated at its changelog's date (seconds), whatever the
+    checkout's were, so that the same keys give the same bytes."""
     tree = f"{work}/keyring-source/stringa-archive-keyring"
-    shutil.copytree(f"{top}/dist/stringa-archive-keyring/debian", f"{tree}/debian")
+    shutil.copytree(f"{dist}/stringa-archive-keyring/debian", f"{tree}/debian")
     shutil.copy(keyring_path, f"{tree}/stringa-archive-keyring.gpg")
     with open(f"{tree}/debian/changelog", "w") as file:
         file.write(changelog)
+    for folder, names, files in os.walk(tree):
+        for name in [*names, *files]:
+            os.utime(os.path.join(folder, name), (seconds, seconds))
+    os.utime(tree, (seconds, seconds))
     os.makedirs(log_folder, exist_ok=True)
     run.dpkg_source(f"{work}/keyring-source", "stringa-archive-keyring", f"{log_folder}/dpkg-source.log",
                     "dpkg-source failed on the keyring package")

@@ -1,20 +1,26 @@
 """The command's options, and a publication's steps in order: everything
 that can be refused is checked before anything is built."""
+import errno
 import fcntl
+import glob
 import hashlib
+import json
 import os
+import shlex
 import shutil
 import signal
 import sys
 import tempfile
 import time
 
-from . import archive, builds, folder as live, keys, run, tables, tree
+from . import archive, builds, folder as live, keys, run, tables, tree as tree_module
 from .run import fail, say
+from .state import State
 
-USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--suites "CODENAME..."] [--builds DIR] FOLDER
-       dist/apt-repository --refresh [--key KEY]... [--state DIR] FOLDER
+USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--moved] [--suites "CODENAME..."] [--builds DIR] FOLDER
+       dist/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--builds DIR] FOLDER
        dist/apt-repository --remove-release CODENAME [--key KEY]... [--state DIR] FOLDER
+       dist/apt-repository --add-key | --extend-key FINGERPRINT PERIOD | --drop-key FINGERPRINT [--state DIR] FOLDER
        dist/apt-repository --builds DIR --build BUILD..."""
 
 
@@ -26,29 +32,51 @@ class Options:
     def __init__(self):
         self.keys, self.suites, self.builds, self.state = [], None, None, None
         self.only, self.mode, self.removed, self.folder = [], "publish", None, None
+        self.moved, self.fingerprint, self.period = False, None, None
+
+
+# The modes that need no checkout: they read the state alone.
+FROM_STATE = ("refresh", "add-key", "extend-key", "drop-key")
 
 
 def parse(argv):
     options, operands = Options(), []
     arguments = list(argv)
+    modes = []
+
+    def value(word):
+        if not arguments or arguments[0].startswith("--"):
+            raise UsageError(f"{word} needs a value")
+        return arguments.pop(0)
+
     while arguments:
         word = arguments.pop(0)
-        if word in ("--key", "--suites", "--builds", "--state", "--remove-release"):
-            if not arguments or arguments[0].startswith("--"):
-                raise UsageError(f"{word} needs a value")
-            value = arguments.pop(0)
-            if word == "--key":
-                options.keys.append(value)
-            elif word == "--suites":
-                options.suites = value
-            elif word == "--builds":
-                options.builds = value
-            elif word == "--state":
-                options.state = value
-            else:
-                options.mode, options.removed = "remove", value
+        if word == "--key":
+            options.keys.append(value(word))
+        elif word == "--suites":
+            options.suites = value(word)
+        elif word == "--builds":
+            options.builds = value(word)
+        elif word == "--state":
+            options.state = value(word)
+        elif word == "--remove-release":
+            options.removed = value(word)
+            modes.append("remove")
         elif word == "--refresh":
-            options.mode = "refresh"
+            modes.append("refresh")
+        elif word == "--add-key":
+            modes.append("add-key")
+        elif word == "--extend-key":
+            options.fingerprint = value(word)
+            if not arguments or arguments[0].startswith("--"):
+                raise UsageError("--extend-key needs a FINGERPRINT and a PERIOD (2y, for two years)")
+            options.period = arguments.pop(0)
+            modes.append("extend-key")
+        elif word == "--drop-key":
+            options.fingerprint = value(word)
+            modes.append("drop-key")
+        elif word == "--moved":
+            options.moved = True
         elif word == "--build":
             options.only, arguments = arguments, []
         elif word == "--help":
@@ -61,6 +89,13 @@ def parse(argv):
             raise UsageError(f"unknown option {word}")
         else:
             operands.append(word)
+    if len(modes) > 1:
+        raise UsageError(f"--{modes[0]} and --{modes[1]} do not go together")
+    options.mode = modes[0] if modes else "publish"
+    if options.mode.endswith("-key") and options.keys:
+        raise UsageError(f"--{options.mode} changes the repository's own key, not those --key names")
+    if options.suites is not None and options.mode != "publish":
+        raise UsageError("--suites is for a publication")
     if options.only:
         if not options.builds:
             raise UsageError("--build needs --builds DIR")
@@ -90,7 +125,7 @@ def default_state(folder):
 
 def check_state(options):
     """The folder and its state folder, checked; the state folder made, and
-    locked for this publication (the lock's file, held open)."""
+    locked for this run (the lock's file, held open)."""
     folder = options.folder
     if os.path.exists(folder) and not os.path.isdir(folder):
         fail(f"{folder} is not a folder: name a folder to publish into")
@@ -108,15 +143,14 @@ def check_state(options):
         if not published:
             fail(f"{folder} was published from another state folder than {state}: name it with --state DIR")
     if options.mode != "publish" and not published:
-        fail(f"{folder} has not been published: publish it first")
-    if os.path.exists(f"{state}/folder"):
-        with open(f"{state}/folder") as file:
-            owner = file.read().rstrip("\n")
-        if owner != folder:
-            fail(f"the state folder {state} is {owner}'s, not {folder}'s: name another with --state")
+        fail(f"{folder} has not been published{f' from {state}' if options.state else ''}: publish it first")
+    owner = State.read(f"{state}/folder")
+    if owner is not None and owner != folder and not options.moved:
+        fail(f"the state folder {state} is {owner}'s, not {folder}'s: publish into {owner}, or, where the state "
+             f"was restored to publish into {folder} in its place, say so with --moved")
     os.makedirs(state, exist_ok=True)
     os.chmod(state, 0o700)
-    # One publication at a time into a folder.
+    # One run at a time on a folder and its state.
     lock = open(f"{state}/lock", "a")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -126,97 +160,123 @@ def check_state(options):
     return state, lock
 
 
-def signing_keys(options, state, top, work):
+def gnupg_home(state, work):
+    """The state's gpg home, as gpg reaches it: gpg-agent's socket path must
+    be short, whatever the state folder's is, so through a link in /tmp."""
+    shown = f"{state}/gnupg"
+    os.makedirs(shown, exist_ok=True)
+    os.chmod(shown, 0o700)
+    if "gnupg_link" not in work:
+        # A run that was killed left its link, and its gpg-agent: both go.
+        for stale in glob.glob("/tmp/stringa-gnupg.*/home"):
+            if os.path.islink(stale) and os.readlink(stale) == shown:
+                run.gpg_agent_stop(stale)
+                shutil.rmtree(os.path.dirname(stale), ignore_errors=True)
+        work["gnupg_link"] = tempfile.mkdtemp(prefix="stringa-gnupg.", dir="/tmp")
+        os.symlink(shown, f"{work['gnupg_link']}/home")
+    return f"{work['gnupg_link']}/home", shown
+
+
+def signing_keys(options, state, maintainer, work, extend):
     """The fingerprints that sign, each checked, and the gpg home they are
     in (None: the caller's): the repository's own key, made by the first
-    publication, or the keys --key names."""
+    publication, or the keys --key names. Each warning is said first."""
     if options.keys:
         home, shown = None, os.environ.get("GNUPGHOME") or os.path.expanduser("~/.gnupg")
         names = options.keys
     else:
-        shown = f"{state}/gnupg"
-        os.makedirs(shown, exist_ok=True)
-        os.chmod(shown, 0o700)
-        # gpg-agent's socket path must be short, whatever the state
-        # folder's is: gpg reaches the home through a link in /tmp.
-        link = tempfile.mkdtemp(prefix="stringa-gnupg.", dir="/tmp")
-        work["gnupg_link"] = link
-        home = f"{link}/home"
-        os.symlink(shown, home)
+        home, shown = gnupg_home(state, work)
         if not keys.secret_keys(home):
-            email = builds.maintainer(top).rsplit("<", 1)[1].rstrip(">")
+            email = maintainer.rsplit("<", 1)[1].rstrip(">")
             keys.make_key(home, f"stringa apt repository <{email}>")
             say(f"made the repository's key, with no passphrase: its secret is in {shown}; back that folder "
                 "up, since every later publication is signed with it")
         names = keys.secret_keys(home)
-        say(f"signing with the repository's key{'' if len(names) == 1 else 's'} (secret in {shown}: keep a backup)")
     now = int(time.time())
     fingerprints = []
     for name in names:
         key = keys.signing_key(name, home, shown)
-        refusal, warning = keys.judge(key, now, None if options.keys else shown)
+        refusal, warning = keys.judge(key, now, None if options.keys else extend(key.fingerprint))
         if refusal:
             fail(refusal)
         if warning:
-            say(warning)
+            # (On standard error: a timer's mail then brings it alone.)
+            run.stderr(warning)
         fingerprints.append(key.fingerprint)
+    if not options.keys:
+        say(f"signing with the repository's key{'' if len(names) == 1 else 's'} (secret in {shown}: keep a backup)")
     return fingerprints, home, shown
+
+
+class Tree:
+    """What a publication reads of the checkout it runs from."""
+
+    def __init__(self, top):
+        self.top = top
+        self.dist = f"{top}/dist"
+        self.releases = tables.releases(top)
+        self.by_codename = {release.codename: release for release in self.releases}
+        # The architecture-independent packages are built on the newest release.
+        self.newest = self.releases[-1]
+        self.cross = tables.cross_architectures(top)
+        self.cross_release = next((release for release in self.releases if release.cross), None)
+        self.maintainer = builds.maintainer(top)
 
 
 def publication(argv):
     options = parse(argv)
     if os.geteuid() != 0:
         fail("needs root, for the chroots")
-    top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
-    releases = tables.releases(top)
-    codenames = [release.codename for release in releases]
-    by_codename = {release.codename: release for release in releases}
-    # The architecture-independent packages are built on the newest release.
-    newest = releases[-1]
-    cross = tables.cross_architectures(top)
-    cross_release = next((release for release in releases if release.cross), None)
-    suites = (options.suites if options.suites is not None else " ".join(codenames)).split()
-    if not suites:
-        raise UsageError(f"--suites names no release: give one or more of {' '.join(codenames)}")
-    for suite in suites:
-        if suite not in by_codename:
-            fail(f"no release {suite} in ci/releases ({' '.join(codenames)}); a tree's channel, releases or "
-                 "snapshots, follows its VERSION")
-    if options.mode == "remove" and options.removed in by_codename:
-        fail(f"{options.removed} is still a row of ci/releases: drop its row first")
-    tools = ["mmdebstrap", "dpkg-source", "git", "cmake"]
+    tree_top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+    # --refresh and the key commands read no checkout; the rest read the
+    # one the program runs from.
+    tree = None if options.mode in FROM_STATE else Tree(tree_top)
+    suites = []
+    if tree:
+        codenames = [release.codename for release in tree.releases]
+        suites = (options.suites if options.suites is not None else " ".join(codenames)).split()
+        if not suites:
+            raise UsageError(f"--suites names no release: give one or more of {' '.join(codenames)}")
+        for suite in suites:
+            if suite not in tree.by_codename:
+                fail(f"no release {suite} in ci/releases ({' '.join(codenames)}); a tree's channel, releases or "
+                     "snapshots, follows its VERSION")
+        if options.mode == "remove" and options.removed in tree.by_codename:
+            fail(f"{options.removed} is still a row of ci/releases: drop its row first")
+    tools = ["mmdebstrap"] + (["dpkg-source", "git", "cmake"] if tree else [])
     if options.folder:
         tools += ["reprepro", "gpg", "rsync"]
     for tool in run.missing_tools(tools):
         fail(f"needs {tool} (see the README's prerequisites)")
 
     # The channel follows the tree.
-    channel = tree.channel(top)
+    channel = tree_module.channel(tree.top) if tree and options.mode == "publish" else None
 
     # The builds a publication of these releases needs.
     only = options.only
-    if not only and options.mode == "publish":
+    if tree and not only and options.mode == "publish":
         only = ["source", *suites]
-        if cross_release and cross_release.codename in suites:
-            only += [f"{cross_release.codename}-{arch}" for arch in cross]
-        if newest.codename not in suites:
-            only.append(newest.codename)
+        if tree.cross_release and tree.cross_release.codename in suites:
+            only += [f"{tree.cross_release.codename}-{arch}" for arch in tree.cross]
+        if tree.newest.codename not in suites:
+            only.append(tree.newest.codename)
     for name in only:
         if name == "source":
             continue
+        cross_release = tree.cross_release
         if cross_release and name.startswith(f"{cross_release.codename}-"):
             arch = name[len(cross_release.codename) + 1:]
-            if arch not in cross:
+            if arch not in tree.cross:
                 fail(f"{name}: {arch} is not one of the Debian architectures of ci/targets")
-        elif name not in by_codename:
+        elif name not in tree.by_codename:
             fail(f"no build {name} (source, a release of ci/releases, or "
                  f"{cross_release.codename if cross_release else 'RELEASE'}-ARCH)")
 
-    # The folder, its state and the signing keys: all checked before
-    # anything is built.
-    work = {"folder": tempfile.mkdtemp()}
+    work = {"folder": tempfile.mkdtemp(), "top": tree_top}
     try:
-        return publish(options, top, releases, newest, cross, cross_release, suites, channel, only, work)
+        if not options.folder:
+            return build_only(options, tree, only, work)
+        return publish(options, tree, suites, channel, only, work)
     finally:
         if "gnupg_link" in work:
             run.gpg_agent_stop(f"{work['gnupg_link']}/home")
@@ -224,52 +284,117 @@ def publication(argv):
         shutil.rmtree(work["folder"], ignore_errors=True)
 
 
-def publish(options, top, releases, newest, cross, cross_release, suites, channel, only, work):
-    scratch = work["folder"]
-    state = lock = home = None
-    fingerprints = []
-    folder = options.folder
-    if folder:
-        state, lock = check_state(options)
-        run.log_path = f"{state}/log"
-        open(run.log_path, "w").close()
-        fingerprints, home, shown = signing_keys(options, state, top, work)
-        keyring = keys.keyring(fingerprints, home)
-        if not keyring:
-            fail(f"no public key for {' '.join(fingerprints)} in gpg's keyring ({shown})")
-        with open(f"{scratch}/keyring.gpg", "wb") as file:
-            file.write(keyring)
-        for fingerprint in fingerprints:
-            say(f"  key {fingerprint}")
-    maintainer = builds.maintainer(top)
+def build_only(options, tree, only, work):
+    """--build: the builds named, into the builds folder, and no more."""
     os.makedirs(options.builds, exist_ok=True)
     built = os.path.abspath(options.builds)
-    if not folder:
-        run.log_path = f"{built}/log"
+    run.log_path = f"{built}/log"
+    version = tree_module.version(tree.top)
+    channel = tree_module.channel(tree.top)
+    builds.source_package(tree.top, built, work["folder"], version, channel, tree.newest.suite)
+    with open(f"{built}/source/commit") as file:
+        epoch = int(file.read().split()[0])
+    todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version, channel,
+                                 tree.maintainer, epoch)
+    builds.run_builds(tree.dist, built, work["folder"], todo, tree.maintainer, None)
+    return 0
+
+
+def release_record(release):
+    return {"codename": release.codename, "alias": release.alias, "number": release.number,
+            "suffix": release.suffix, "cross": release.cross, "lintian": release.lintian}
+
+
+def command_line(program, state, folder, *words):
+    """A command for the maintainer to paste, with the state named where it
+    is not the folder's own by default."""
+    line = [program, *words]
+    if os.path.realpath(default_state(folder)) != state:
+        line += ["--state", state]
+    return " ".join(shlex.quote(word) for word in [*line, folder])
+
+
+def complete_pending(store, folder, now):
+    """A publication taken as the state but not served whole: served now."""
+    pending = store.pending()
+    if pending is None:
+        return
+    say(f"completing the publication that stopped part-way: {folder} gets the archive's generation {pending}")
+    live.publish(f"{store.archive(pending)}/exported", folder, store.record(pending).get("removed"),
+                 f"{store.path}/superseded", now)
+    store.mark_served(pending)
+
+
+def publish(options, tree, suites, channel, only, work):
+    scratch = work["folder"]
+    folder = options.folder
+    state, lock = check_state(options)
+    run.log_path = f"{state}/log"
+    open(run.log_path, "w").close()
+    store = State(state)
+    store.migrate()
+    now = int(time.time())
+    if options.moved:
+        say(f"moved: the state {state} now publishes into {folder}")
+    else:
+        complete_pending(store, folder, now)
+        store.discard_unfinished()
+    current = store.current()
+    record = store.record(current)
+    if current:
+        archive.verify(store.archive(current), None if options.moved else folder)
+    # What the state says of the repository, where this run has no tree.
+    if tree is None and not record.get("newest"):
+        # A state last published by an older publisher, which recorded
+        # none: the checkout the program runs from, this once.
+        if not os.path.isfile(f"{work['top']}/ci/releases"):
+            fail(f"the state {state} has no record of its releases (an older dist/apt-repository published it): "
+                 "publish from the checkout once, then this needs none")
+        say("the state has no record of its releases yet: they are read from the checkout, this once")
+        tree = Tree(work["top"])
+    if tree is None:
+        newest = tables.Release(**record["newest"])
+        maintainer = record["maintainer"]
+        dist = f"{store.archive(current)}/program"
+    else:
+        newest, maintainer, dist = tree.newest, tree.maintainer, tree.dist
+    program = f"{state}/archive/program/apt-repository"
+
+    def extend(fingerprint):
+        return command_line(program, state, folder, "--extend-key", fingerprint, "2y")
+
+    if options.mode.endswith("-key"):
+        home, shown = gnupg_home(state, work)
+        keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer, program)
+    fingerprints, home, shown = signing_keys(options, state, maintainer, work, extend)
+    keyring = keys.keyring(fingerprints, home)
+    if not keyring:
+        fail(f"no public key for {' '.join(fingerprints)} in gpg's keyring ({shown})")
+    with open(f"{scratch}/keyring.gpg", "wb") as file:
+        file.write(keyring)
+    for fingerprint in fingerprints:
+        say(f"  key {fingerprint}")
+    os.makedirs(options.builds, exist_ok=True)
+    built = os.path.abspath(options.builds)
 
     # The source package, once; then each release's binaries.
-    version = tree.version(top)
-    todo = []
+    todo, version = [], None
     if options.mode == "publish":
-        builds.source_package(top, built, scratch, version, channel, newest.suite)
+        version = tree_module.version(tree.top)
+        for codename in suites if current else []:
+            archive.refuse_older(store.archive(current), codename if channel == "release" else f"{codename}-snapshot",
+                                 version)
+        builds.source_package(tree.top, built, scratch, version, channel, tree.newest.suite)
         with open(f"{built}/source/commit") as file:
             epoch = int(file.read().split()[0])
-        todo = builds.release_builds(built, only, releases, cross_release, newest, version, channel,
-                                     maintainer, epoch)
-    if not folder:
-        builds.run_builds(top, built, scratch, todo, maintainer, None)
-        return 0
+        todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version,
+                                     channel, maintainer, epoch)
 
     # The keyring package, whose version goes up whenever its keys change:
-    # the state folder records the last version and its keyring's checksum.
+    # each generation records the last version and its keyring's checksum.
     keyring_sum = hashlib.sha256(keyring).hexdigest()
-    keyring_version, recorded_sum = 0, ""
-    if os.path.isfile(f"{state}/keyring"):
-        with open(f"{state}/keyring") as file:
-            words = file.read().split()
-        keyring_version, recorded_sum = int(words[0]), words[1] if len(words) > 1 else ""
-    if recorded_sum != keyring_sum:
-        keyring_version += 1
+    recorded = record.get("keyring", {"version": 0, "sum": ""})
+    keyring_version = recorded["version"] + (recorded["sum"] != keyring_sum)
     keyring_build = f"{built}/keyring"
     keyring_dsc = None
     if builds.done_as(built, "keyring") == f"{keyring_version} {keyring_sum}":
@@ -279,67 +404,154 @@ def publish(options, top, releases, newest, cross, cross_release, suites, channe
         # Dated at the newest signature of its keys (a key's making or its
         # new expiry), so that the same keys give the same package.
         expiries = [(fingerprint, keys.expiry(fingerprint, home)) for fingerprint in fingerprints]
+        dated = keys.newest_signature(fingerprints, home)
         changelog = builds.keyring_changelog(
             keyring_version, [(fingerprint, keys.day(until) if until else None) for fingerprint, until in expiries],
-            maintainer, keys.newest_signature(fingerprints, home))
-        keyring_dsc = builds.keyring_source(top, scratch, f"{scratch}/keyring.gpg", keyring_version, changelog,
-                                            keyring_build)
+            maintainer, dated)
+        keyring_dsc = builds.keyring_source(dist, scratch, f"{scratch}/keyring.gpg", keyring_version, changelog,
+                                            dated, keyring_build)
         todo.append(builds.Build("keyring", newest, keyring_dsc, [f"--dist={newest.suite}", "--arch-all",
                                                                   "--no-arch-any"],
                                  f"{keyring_version} {keyring_sum}"))
     # (The keyring package's build beside the program's.)
-    builds.run_builds(top, built, scratch, todo, maintainer, folder)
+    builds.run_builds(dist, built, scratch, todo, maintainer, folder)
     if keyring_dsc:
         for name in os.listdir(os.path.dirname(keyring_dsc)):
             shutil.copy(f"{os.path.dirname(keyring_dsc)}/{name}", keyring_build)
+    run.failpoint("builds")
 
-    # The archive's configuration; a release dropped from the table keeps
-    # its suites, until --remove-release.
-    state_archive = f"{state}/archive"
-    existing = archive.existing_configuration(state_archive)
-    if options.mode == "remove":
-        archive.check_removable(existing, options.removed, folder)
-    archive.configure(state_archive, archive.distributions(releases, cross_release, cross, existing,
-                                                           options.removed))
-    with open(f"{state}/folder", "w") as file:
-        file.write(f"{folder}\n")
-    if options.mode == "remove":
-        archive.remove_release(state_archive, options.removed)
-
-    # Into this channel's suites of the releases published, the new version
-    # in place of whatever it held; the keyring package into every suite.
-    if options.mode == "publish":
-        dsc = f"{built}/source/stringa_{version}.dsc"
-        for codename in suites:
-            suite = codename if channel == "release" else f"{codename}-snapshot"
-            archive.include(state_archive, suite, dsc, archive.debs_for(built, codename, newest.codename))
-    archive.include_keyring(state_archive, f"{keyring_build}/stringa-archive-keyring_{keyring_version}.dsc",
-                            f"{keyring_build}/stringa-archive-keyring_{keyring_version}_all.deb")
-    exported = archive.export(state_archive, fingerprints, home)
-    shutil.copy(f"{scratch}/keyring.gpg", f"{exported}/stringa-archive-keyring.gpg")
-    with open(f"{state}/keyring", "w") as file:
-        file.write(f"{keyring_version} {keyring_sum}\n")
-
+    # Every change to the archive is made in a new generation of it, and
+    # taken as its state once exported and signed: a failure or a kill
+    # before leaves the state and the folder as they were.
+    generation = None
+    try:
+        generation = store.begin()
+        new = store.archive(generation)
+        kept = change(options, tree, store, new, suites, channel, version, built, keyring_build, keyring_version,
+                      record)
+        exported = archive.export(new, fingerprints, home)
+        run.failpoint("export")
+        archive.sign_all(exported, fingerprints, home)
+        run.failpoint("signed")
+        shutil.copy(f"{scratch}/keyring.gpg", f"{exported}/stringa-archive-keyring.gpg")
+        if tree:
+            record = {"releases": [release_record(release) for release in tree.releases],
+                      "newest": release_record(tree.newest), "maintainer": maintainer}
+            install_program(tree.dist, f"{new}/program")
+        record.update({"keyring": {"version": keyring_version, "sum": keyring_sum},
+                       "removed": options.removed if options.mode == "remove" else None})
+        State.write(f"{new}/publication.json", json.dumps(record, indent=1) + "\n")
+    except (run.Failure, OSError) as error:
+        if generation:
+            shutil.rmtree(store.archive(generation), ignore_errors=True)
+        raise run.Failure(f"{failure_text(error)}; nothing changed: the archive's state and {folder} are as "
+                          "they were") from error
+    store.take(generation)
+    State.write(f"{state}/folder", f"{folder}\n")
     live.publish(exported, folder, options.removed, f"{state}/superseded", int(time.time()))
+    store.mark_served(generation)
 
-    say(f"published: stringa {version} ({channel}) into {folder}")
-    for release in releases:
-        for suite in (release.codename, f"{release.codename}-snapshot"):
-            if os.path.isdir(f"{folder}/dists/{suite}"):
-                say(f"  {suite}: " + "".join(f"{held} " for held in live.served(folder, suite)))
-    for fingerprint in fingerprints:
-        say(f"  signed by {fingerprint}")
+    if options.mode == "publish":
+        say(f"published: stringa {version} ({channel}) into {folder}")
+    elif options.mode == "remove":
+        say(f"removed: {options.removed}'s suites from {folder}")
+    else:
+        say(f"re-signed: {folder}")
+    summary(folder, new, record, fingerprints, kept)
     say(f"  the key: {folder}/stringa-archive-keyring.gpg; stringa-archive-keyring {keyring_version}")
     say(f"  the archive's state: {state}")
+    say(f"  re-sign it daily, from a timer: {command_line(program, state, folder, '--refresh')}")
     lock.close()
     return 0
 
 
+def failure_text(error):
+    if isinstance(error, OSError):
+        if error.errno == errno.ENOSPC:
+            return f"no space left on the device of {error.filename or 'the state folder'}"
+        return f"{error.strerror}: {error.filename}"
+    return str(error)
+
+
+def install_program(dist, into):
+    """The publisher and what it builds the keyring package from, copied
+    from the checkout: --refresh and the key commands run it from there."""
+    shutil.rmtree(into, ignore_errors=True)
+    os.makedirs(into)
+    for name in ("apt-repository", "debian-chroot", "debian-mirror"):
+        shutil.copy2(f"{dist}/{name}", into)
+    shutil.copytree(f"{dist}/stringa_apt", f"{into}/stringa_apt", ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(f"{dist}/stringa-archive-keyring", f"{into}/stringa-archive-keyring")
+
+
+def change(options, tree, store, new, suites, channel, version, built, keyring_build, keyring_version, record):
+    """The database's changes for this run, in the generation new: the
+    configuration, from the tree's table (a release dropped from it keeps
+    its suites, until --remove-release); the publication's packages; the
+    keyring package into every suite. Returns what was kept, and why."""
+    if tree:
+        existing = archive.existing_configuration(new)
+        if options.mode == "remove":
+            archive.check_removable(existing, options.removed, options.folder)
+        archive.configure(new, archive.distributions(tree.releases, tree.cross_release, tree.cross, existing,
+                                                     options.removed))
+        if options.mode == "remove":
+            archive.remove_release(new, options.removed)
+    plan = archive.Plan(options.folder)
+    if options.mode == "publish":
+        dsc = f"{built}/source/stringa_{version}.dsc"
+        left_out = {}
+        if tree.cross_release:
+            for arch in tree.cross:
+                marker = f"{built}/{tree.cross_release.codename}-{arch}/left-out"
+                if os.path.exists(marker):
+                    with open(marker) as file:
+                        left_out[arch] = file.read().rsplit("(", 1)[-1].rstrip(")\n")
+        for codename in suites:
+            suite = codename if channel == "release" else f"{codename}-snapshot"
+            files = archive.controls([dsc, *archive.debs_for(built, codename, tree.newest.codename)])
+            archive.plan(new, plan, suite, files, True,
+                         left_out if tree.cross_release and codename == tree.cross_release.codename else None)
+    keyring_files = archive.controls([f"{keyring_build}/stringa-archive-keyring_{keyring_version}.dsc",
+                                      f"{keyring_build}/stringa-archive-keyring_{keyring_version}_all.deb"])
+    for codename in archive.codenames(archive.existing_configuration(new)):
+        if not codename.endswith("-debug"):
+            archive.plan(new, plan, codename, keyring_files, False)
+    for warning in plan.warnings:
+        run.stderr(warning)
+    archive.apply(new, plan)
+    if tree:
+        archive.describe_missing(new, [release.codename for release in tree.releases])
+    for line in plan.kept:
+        say(line)
+    return plan.kept
+
+
+def summary(folder, new, record, fingerprints, kept):
+    """Every suite the folder serves, with what it holds: those of a release
+    that left the table too, frozen; the architectures with no build."""
+    listed = {release["codename"] for release in record.get("releases", [])}
+    for codename in archive.codenames(archive.existing_configuration(new)):
+        if codename.endswith("-debug"):
+            continue
+        frozen = "" if archive.release_of(codename) in listed else " (frozen: its release left the table)"
+        say(f"  {codename}:{frozen} " + "".join(f"{held} " for held in live.served(folder, codename)))
+        missing = live.without(folder, codename, "stringa")
+        if missing:
+            say(f"  {codename}: no build of stringa for {' '.join(missing)}, which carry the "
+                "architecture-independent packages alone")
+    for fingerprint in fingerprints:
+        say(f"  signed by {fingerprint}")
+
+
 def main(argv):
-    # A signal to stop ends the publication as a failure does: what it made
-    # in its temporary folder is removed.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
+    # A signal to stop ends the run as a failure does: what it made in its
+    # temporary folder is removed, and it says so.
+    def interrupted(number, _):
+        raise Interrupted(signal.Signals(number).name)
+
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, interrupted)
     try:
         return publication(argv)
     except UsageError as error:
@@ -349,3 +561,11 @@ def main(argv):
     except run.Failure as failure:
         run.stderr(f"dist/apt-repository: {failure}")
         return 1
+    except Interrupted as stop:
+        run.stderr(f"dist/apt-repository: stopped by {stop}: the folder serves a whole repository, the previous "
+                   "publication or this one; run this again to go on")
+        return 128 + signal.Signals[str(stop)].value
+
+
+class Interrupted(Exception):
+    """A signal to stop: SIGINT, SIGTERM or SIGHUP."""

@@ -78,10 +78,12 @@ def publish(exported, folder, removed, ledger_path, now):
     once). A publication that stops part-way leaves the previous Release
     files, which name what is still there."""
     os.makedirs(folder, exist_ok=True)
-    for step in sync_steps(exported, folder):
-        if not run.rsync("-rlt", *step):
-            fail(f"the publication stopped part-way; {folder} still serves the previous one: "
-                 "run this again to go on")
+    for number, step in enumerate(sync_steps(exported, folder), 1):
+        said = run.rsync("-rlt", *step)
+        if said:
+            fail(f"the publication into {folder} stopped part-way (rsync: {said}); it still serves the "
+                 "previous one, whole: mend that, then run this again to go on")
+        run.failpoint(f"rsync-{number}")
     run.readable_by_all(folder)
     if removed:
         for path in glob.glob(f"{folder}/dists/{removed}") + glob.glob(f"{folder}/dists/{removed}-*"):
@@ -103,3 +105,17 @@ def served(folder, suite):
             for paragraph in Packages.iter_paragraphs(file, use_apt_pkg=False):
                 held.add(f"{paragraph['Package']}={paragraph['Version']}")
     return sorted(held)
+
+
+def without(folder, suite, package):
+    """The architectures of a suite whose index lacks package, where another
+    has it."""
+    having, lacking = False, []
+    for index in sorted(glob.glob(f"{folder}/dists/{suite}/main/binary-*/Packages")):
+        with open(index) as file:
+            names = {paragraph["Package"] for paragraph in Packages.iter_paragraphs(file, use_apt_pkg=False)}
+        if package in names:
+            having = True
+        else:
+            lacking.append(os.path.basename(os.path.dirname(index))[len("binary-"):])
+    return lacking if having else []

@@ -2,11 +2,10 @@
 own key, the keyring the repository publishes, and the signatures."""
 from dataclasses import dataclass
 import os
-import shlex
 import time
 
 from . import run
-from .run import fail
+from .run import fail, say
 
 # A key that expires within this many days is warned of.
 WARN_DAYS = 60
@@ -41,19 +40,20 @@ def day(seconds):
     return time.strftime("%Y-%m-%d", time.gmtime(seconds))
 
 
-def judge(key, now, home=None):
+def judge(key, now, extend=None):
     """(the refusal, the warning) for signing with key at now; each None
-    where there is none. The command they give to extend it names the gpg
-    home the key is in, where that is not the caller's."""
-    extend = f"gpg {f'--homedir {shlex.quote(home)} ' if home else ''}--quick-set-expire {key.fingerprint} 2y"
+    where there is none. Each names the command that extends the key:
+    extend, which does and publishes, for the repository's own; gpg's, in
+    the caller's gpg home, for a key --key names."""
+    then = "" if extend else ", then publish again"
+    extend = extend or f"gpg --batch --quick-set-expire {key.fingerprint} 2y"
     if key.expires is not None:
         if key.validity == "e" or key.expires <= now:
-            return (f"the key {key.fingerprint} expired on {day(key.expires)}: extend it with "
-                    f"{extend}, then publish again"), None
+            return f"the key {key.fingerprint} expired on {day(key.expires)}: extend it with {extend}{then}", None
         if key.expires - now < WARN_DAYS * DAY:
             return None, (f"warning: the key {key.fingerprint} expires on {day(key.expires)}, in "
-                          f"{(key.expires - now) // DAY} days: extend it with {extend} and publish again, "
-                          "which brings the new date to users in stringa-archive-keyring")
+                          f"{(key.expires - now) // DAY} days: extend it with {extend}{then}, which brings the "
+                          "new date to users in stringa-archive-keyring")
     if key.validity == "r":
         return f"the key {key.fingerprint} is revoked: sign with another", None
     return None, None
@@ -113,3 +113,30 @@ def sign(release, fingerprints, home):
             release, home=home)
     run.gpg("--quiet", "--yes", "--digest-algo", "SHA512", *signers, "--armor", "--detach-sign", "-o",
             f"{folder}/Release.gpg", release, home=home)
+
+
+def change(mode, home, shown, fingerprint, period, maintainer, program):
+    """The key command mode (add-key, extend-key, drop-key) done in the
+    state's gpg home, before the run that publishes its keys."""
+    held = secret_keys(home)
+    if mode == "add-key":
+        email = maintainer.rsplit("<", 1)[1].rstrip(">")
+        make_key(home, f"stringa apt repository <{email}>")
+        added = [key for key in secret_keys(home) if key not in held]
+        say(f"added the key {added[0]} beside {' '.join(held)}: every key signs from now on; once users have the "
+            f"new stringa-archive-keyring (a week of daily updates), drop the old one with --drop-key")
+        return
+    key = signing_key(fingerprint, home, shown)
+    if mode == "extend-key":
+        done = run.gpg("--quick-set-expire", key.fingerprint, period, home=home, check=False)
+        if done.returncode != 0:
+            fail(f"gpg did not extend {key.fingerprint} by {period}: give the period as gpg takes it (2y, 18m, "
+                 "or a date, 2029-01-31)")
+        until = expiry(key.fingerprint, home)
+        say(f"extended the key {key.fingerprint} until {day(until) if until else 'it is revoked'}")
+        return
+    if held == [key.fingerprint]:
+        fail(f"{key.fingerprint} is the repository's only key: add another first (--add-key), and drop this one "
+             "once users have the keyring package that holds both")
+    run.gpg("--yes", "--delete-secret-and-public-key", f"{key.fingerprint}!", home=home)
+    say(f"dropped the key {key.fingerprint}: {' '.join(k for k in held if k != key.fingerprint)} signs alone")

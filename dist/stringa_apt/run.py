@@ -2,6 +2,7 @@
 prints kept in the publication's log; and how the publisher speaks."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -36,7 +37,8 @@ def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None):
 def _checked(argv, what, **options):
     done = _run(argv, **options)
     if done.returncode != 0:
-        fail(f"{what} failed (status {done.returncode}); its log: {options.get('log') or log_path}")
+        log = options.get("log") or log_path
+        fail(f"{what} failed (status {done.returncode}: {last_line(log)}); its log: {log}")
     return done
 
 
@@ -79,6 +81,21 @@ def reprepro(archive, *args):
               "--export=silent-never", *args], "reprepro " + args[0])
 
 
+def reprepro_output(archive, *args):
+    """What reprepro prints on the archive's state (a listing)."""
+    done = _run(["reprepro", "--basedir", archive, "--outdir", f"{archive}/exported", *args], capture=True)
+    if done.returncode != 0:
+        fail(f"reprepro cannot read the archive's database ({archive}/db): {last_line(log_path)}")
+    return done.stdout.decode()
+
+
+def last_line(log):
+    """The last line of a log that says something, for a failure's message."""
+    with open(log, errors="replace") as file:
+        lines = [line.strip() for line in file if line.strip() and not line.startswith("$ ")]
+    return lines[-1] if lines else "(it said nothing)"
+
+
 def reprepro_export(archive):
     _checked(["reprepro", "--basedir", archive, "--outdir", f"{archive}/exported", "--silent", "export"],
              "reprepro export")
@@ -94,8 +111,28 @@ def dpkg_source(folder, name, log, failed):
 
 
 def rsync(*args):
-    """rsync; False where it failed."""
-    return _run(["rsync", *args]).returncode == 0
+    """rsync; None, or what it said of its failure."""
+    return None if _run(["rsync", *args]).returncode == 0 else last_line(log_path)
+
+
+def copy_linked(source, into):
+    """A copy of the folder source whose files are links to source's."""
+    _checked(["cp", "-al", source, into], "cp")
+
+
+def deb_fields(path, *fields):
+    """The fields of a .deb's control file."""
+    text = _checked(["dpkg-deb", "--field", path, *fields], "dpkg-deb", capture=True).stdout.decode()
+    return dict(line.split(": ", 1) for line in text.splitlines() if ": " in line)
+
+
+# A test hook, read here alone: STRINGA_APT_KILL_AT names a step of a
+# publication (builds, database, export, signed, rsync-1 to rsync-5, as
+# docs/packaging.md lists them) at which it kills itself with SIGKILL, as a
+# crash or a power cut would stop it. Unset, it does nothing.
+def failpoint(step):
+    if os.environ.get("STRINGA_APT_KILL_AT") == step:
+        os.kill(os.getpid(), signal.SIGKILL)
 
 
 def readable_by_all(folder):
@@ -104,16 +141,16 @@ def readable_by_all(folder):
     _checked(["chmod", "-R", "a+rX", folder], "chmod")
 
 
-def debian_chroot(top, release, variant, architectures, packages, log):
+def debian_chroot(dist, release, variant, architectures, packages, log):
     """The chroot's tarball from the chroots' cache (dist/debian-chroot),
     its output in log: (status, tarball)."""
-    done = _run([f"{top}/dist/debian-chroot", release, variant, architectures, packages], log=log, capture=True)
+    done = _run([f"{dist}/debian-chroot", release, variant, architectures, packages], log=log, capture=True)
     return done.returncode, done.stdout.decode().strip()
 
 
-def mirror_lacks(top, log):
+def mirror_lacks(dist, log):
     """The package file the mirror lacks, as log names it, or None."""
-    done = subprocess.run([f"{top}/dist/debian-chroot", "--lacks", log], stdout=subprocess.PIPE, text=True)
+    done = subprocess.run([f"{dist}/debian-chroot", "--lacks", log], stdout=subprocess.PIPE, text=True)
     return done.stdout.strip() or None if done.returncode == 0 else None
 
 

@@ -53,15 +53,16 @@ class Keys(unittest.TestCase):
                 self.assertIsNotNone(text)
                 self.assertIn(said.replace("F*", fingerprint), text)
                 if refusal and "expired" in refusal:
-                    self.assertIn(f"extend it with gpg --quick-set-expire {fingerprint} 2y", refusal)
+                    self.assertIn(f"extend it with gpg --batch --quick-set-expire {fingerprint} 2y, then publish again", refusal)
 
-    def test_the_advice_names_the_state_gpg_home(self):
-        key = keys.Key("F" * 40, "u", NOW + 10 * DAY, True)
-        _, warning = keys.judge(key, NOW, "/var/lib/state/gnupg")
-        self.assertIn(f"extend it with gpg --homedir /var/lib/state/gnupg --quick-set-expire {'F' * 40} 2y", warning)
-        refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, "/a place/gnupg")
-        self.assertIn("extend it with gpg --homedir '/a place/gnupg' --quick-set-expire", refusal)
-
+    def test_the_advice_for_the_own_key_is_the_command_given(self):
+        # The repository's own key: the command that extends it and
+        # publishes, as given, and nothing to do after it.
+        extend = "'/a place/archive/program/apt-repository' --extend-key FFFF 2y /srv/stringa-apt"
+        _, warning = keys.judge(keys.Key("F" * 40, "u", NOW + 10 * DAY, True), NOW, extend)
+        self.assertIn(f"extend it with {extend}, which brings", warning)
+        refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, extend)
+        self.assertTrue(refusal.endswith(f"extend it with {extend}"), refusal)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,46 @@
+"""The command line: its modes, and the commands it prints for pasting."""
+import os
+import unittest
+from unittest import mock
+
+from stringa_apt import cli
+
+
+class CommandLine(unittest.TestCase):
+    def test_modes_and_their_refusals(self):
+        cases = [
+            (["--refresh", "/srv/a"], "refresh", None),
+            (["--add-key", "/srv/a"], "add-key", None),
+            (["--extend-key", "F" * 40, "2y", "/srv/a"], "extend-key", None),
+            (["--drop-key", "F" * 40, "/srv/a"], "drop-key", None),
+            (["--moved", "/srv/a"], "publish", None),
+            (["--extend-key", "F" * 40], None, "--extend-key needs a FINGERPRINT and a PERIOD"),
+            (["--refresh", "--add-key", "/srv/a"], None, "--refresh and --add-key do not go together"),
+            (["--add-key", "--key", "K", "/srv/a"], None, "changes the repository's own key"),
+            (["--refresh", "--suites", "sid", "/srv/a"], None, "--suites is for a publication"),
+            (["--drop-key", "/srv/a"], None, None),
+        ]
+        for argv, mode, refusal in cases:
+            with self.subTest(argv=argv):
+                if mode:
+                    options = cli.parse(argv)
+                    self.assertEqual(options.mode, mode)
+                    self.assertEqual(options.moved, "--moved" in argv)
+                    continue
+                with self.assertRaises(cli.UsageError) as caught:
+                    cli.parse(argv)
+                if refusal:
+                    self.assertIn(refusal, str(caught.exception))
+
+    def test_a_printed_command_is_quoted_and_names_a_state_not_the_default(self):
+        with mock.patch.dict(os.environ, {"XDG_STATE_HOME": "/var/lib/st ate"}):
+            default = cli.default_state("/srv/stringa-apt")
+            line = cli.command_line(f"{default}/archive/program/apt-repository", default, "/srv/stringa-apt",
+                                    "--refresh")
+            self.assertEqual(line, f"'{default}/archive/program/apt-repository' --refresh /srv/stringa-apt")
+            line = cli.command_line("/p/apt-repository", "/elsewhere", "/srv/stringa-apt", "--extend-key", "F", "2y")
+            self.assertEqual(line, "/p/apt-repository --extend-key F 2y --state /elsewhere /srv/stringa-apt")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -2,13 +2,14 @@
 # Run in a release's testbed, from /work, for ci/checks/apt-install: a
 # user of the apt repository, through the steps of jobs/apt-user.sh, with
 # the repository's folders in /work (apt, and newer, rotated, dropped,
-# channels or the refused copies, as the case needs); what it saw lands in
-# out/.
+# extended, channels or the refused copies, as the case needs); what it saw
+# lands in out/.
 #
 # Usage: bash jobs/apt-install.sh CASE ARG...
 #   user RELEASE DEBUG  the README's lines for RELEASE's snapshot suite,
 #                       autopkgtest, the later commit, the key rotation's
-#                       two steps; the debug suite too where DEBUG is yes
+#                       two steps and the extension; the debug suite too
+#                       where DEBUG is yes
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
 #   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
@@ -20,6 +21,9 @@
 #                       /work/unattended, under each pin
 #   refused SUITE       the refused copies of SUITE, then SUITE as published
 #   during SUITE        apt update again and again until /work/stop
+#   killed SUITE        for each step of /work/steps: the first publication
+#                       taken, then an update from /work/killed-STEP, then
+#                       from /work/after-STEP and an upgrade
 # shellcheck source=apt-user.sh
 source /work/jobs/apt-user.sh
 cd /work
@@ -56,7 +60,7 @@ user)
     update update-newer.log
     apt-get upgrade -y >out/upgrade.log 2>&1 || { cat out/upgrade.log; exit 1; }
     versions upgraded
-    for step in rotated dropped; do
+    for step in rotated dropped extended; do
         serve "/work/$step"
         update "update-$step.log"
         apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
@@ -168,6 +172,26 @@ during)
             echo "$n failed" >>/work/out/updates
         fi
     done
+    ;;
+killed)
+    serve /work/first
+    trust /work/first
+    sources "$url" "$2" "$keyring"
+    read -r -a previous </work/previous
+    while read -r step; do
+        # The first publication taken afresh: no list kept from the step before.
+        serve /work/first
+        rm -rf /var/lib/apt/lists/*
+        update "first-$step.log"
+        apt-get install -y --allow-downgrades "${previous[@]}" >"out/install-$step.log" 2>&1 ||
+            { cat "out/install-$step.log"; exit 1; }
+        serve "/work/killed-$step"
+        apt-get update >"out/killed-$step.log" 2>&1 || true
+        serve "/work/after-$step"
+        update "after-$step.log"
+        apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
+        versions "upgraded-$step"
+    done </work/steps
     ;;
 *)
     sed -n 's/^# Usage: /usage: /p' "$0" >&2

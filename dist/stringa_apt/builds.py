@@ -178,8 +178,8 @@ def run_builds(dist, builds, work, todo, maintainer_, folder):
             else:
                 log = f"{builds}/{build.name}/job.log"
                 with open(log, errors="replace") as file:
-                    print("".join(file.readlines()[-60:]), end="", flush=True)
-                say(f"failed: the build {build.name} (its log: {log})")
+                    run.stderr("".join(file.readlines()[-60:]).rstrip("\n"))
+                run.stderr(f"failed: the build {build.name} (its log: {log})")
                 failed = True
     if failed:
         fail(f"a build failed; nothing was published{f', and {folder} is as it was' if folder else ''}: "

@@ -545,6 +545,11 @@ def summary(folder, new, record, fingerprints, kept):
 
 
 def main(argv):
+    # Root's tools (chroot, unshare) are in the sbin folders, which cron's
+    # PATH leaves out.
+    path = os.environ.get("PATH", "/usr/bin:/bin").split(":")
+    os.environ["PATH"] = ":".join(path + [folder for folder in ("/usr/local/sbin", "/usr/sbin", "/sbin")
+                                          if folder not in path])
     # A signal to stop ends the run as a failure does: what it made in its
     # temporary folder is removed, and it says so.
     def interrupted(number, _):

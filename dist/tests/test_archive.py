@@ -1,6 +1,9 @@
 """The archive: reprepro's configuration of the suites, and the by-hash
 step on a Release as reprepro exports it."""
+import os
+import tempfile
 import unittest
+from unittest import mock
 
 from debian.deb822 import Deb822
 
@@ -95,6 +98,81 @@ class ByHash(unittest.TestCase):
         self.assertEqual(said.replace("Acquire-By-Hash: yes\n", ""), EXPORTED)
         # Once only, however often the step runs.
         self.assertEqual(archive.with_acquire_by_hash(said), said)
+
+
+class Plans(unittest.TestCase):
+    """A publication's changes to a suite, judged against what it holds
+    (reprepro's listing, here given), before any is made."""
+
+    OLD, NEW = "1.0+git1", "1.0+git2"
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.archive = self.folder.name
+
+    def held(self, holdings):
+        return mock.patch.object(archive, "held", side_effect=lambda _, suite: holdings.get(suite, []))
+
+    def files(self, version, archs=("amd64", "arm64")):
+        made = []
+        for name, control in [("stringa.dsc", {"Package": "stringa", "Architecture": "source"})] + \
+                [(f"stringa_{arch}.deb", {"Package": "stringa", "Architecture": arch}) for arch in archs] + \
+                [(f"stringa-dbgsym_{arch}.deb", {"Package": "stringa-dbgsym", "Architecture": arch}) for arch in archs] + \
+                [("libstringa-dev_all.deb", {"Package": "libstringa-dev", "Architecture": "all"})]:
+            path = f"{self.archive}/{version}-{name}"
+            with open(path, "w") as file:
+                file.write(version)
+            made.append((path, dict(control, Version=version)))
+        return made
+
+    def holdings(self, version, archs=("amd64", "arm64")):
+        suite = [archive.Entry("stringa", "source", version, "stringa")]
+        suite += [archive.Entry("stringa", arch, version, "stringa") for arch in archs]
+        suite += [archive.Entry("libstringa-dev", arch, version, "stringa") for arch in archs]
+        debug = [archive.Entry("stringa-dbgsym", arch, version, "stringa") for arch in archs]
+        return {"s": suite, "s-debug": debug}
+
+    def test_a_newer_version_replaces_the_held_one_in_place(self):
+        plan = archive.Plan("/srv/a")
+        with self.held(self.holdings(self.OLD)), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64"]):
+            archive.plan(self.archive, plan, "s", self.files(self.NEW), True)
+        self.assertEqual(sorted(target for target, _ in plan.includes), ["s"] * 4 + ["s-debug"] * 2)
+        self.assertEqual((plan.removals, plan.kept), ([], []))
+
+    def test_an_architecture_left_out_keeps_its_previous_build_and_the_rest_goes(self):
+        plan = archive.Plan("/srv/a")
+        holdings = self.holdings(self.OLD, ("amd64", "arm64", "i386"))
+        with self.held(holdings), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64", "i386"]):
+            archive.plan(self.archive, plan, "s", self.files(self.NEW, ("amd64",)), True, {"arm64": "libc6_arm64.deb"})
+        self.assertEqual(sorted(plan.removals), [("s", "i386", "stringa"), ("s-debug", "i386", "stringa-dbgsym")])
+        self.assertEqual(plan.kept, [f"s arm64: kept stringa {self.OLD}, the mirror lacks libc6_arm64.deb",
+                                     f"s-debug arm64: kept stringa-dbgsym {self.OLD}, the mirror lacks libc6_arm64.deb"])
+
+    def test_the_same_version_is_left_as_held_and_an_older_one_refused(self):
+        plan = archive.Plan("/srv/a")
+        with self.held(self.holdings(self.NEW)), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64"]):
+            archive.plan(self.archive, plan, "s", self.files(self.NEW), True)
+            self.assertEqual((plan.includes, plan.removals), ([], []))
+            with self.assertRaises(archive.run.Failure) as refused:
+                archive.plan(self.archive, plan, "s", self.files(self.OLD), True)
+        self.assertIn(f"s holds stringa {self.NEW}, newer than {self.OLD}: a suite does not go back", str(refused.exception))
+
+    def test_a_build_that_differs_from_the_pooled_file_gives_way_to_it(self):
+        files = self.files(self.NEW)
+        deb = files[1][0]
+        pooled = f"{self.archive}/exported/pool/main/s/stringa/{os.path.basename(deb)}"
+        os.makedirs(os.path.dirname(pooled))
+        with open(pooled, "w") as file:
+            file.write("what users have")
+        plan = archive.Plan("/srv/a")
+        with self.held(self.holdings(self.OLD)), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64"]):
+            archive.plan(self.archive, plan, "s", files, True)
+        self.assertIn(("s", pooled), plan.includes)
+        self.assertNotIn(("s", deb), plan.includes)
+        [warning] = plan.warnings
+        self.assertIn(f"the build {deb} differs from /srv/a/pool/main/s/stringa/{os.path.basename(deb)}", warning)
+        self.assertIn("the build is not reproducible", warning)
 
 
 if __name__ == "__main__":

@@ -67,7 +67,8 @@ def secret_keys(home):
 
 def make_key(home, uid):
     """The repository's own key (ed25519, for two years), with no passphrase."""
-    run.gpg("--quiet", "--passphrase", "", "--quick-generate-key", uid, "ed25519", "sign", "2y", home=home)
+    # (--yes: a second key of the same name, for a rotation.)
+    run.gpg("--quiet", "--yes", "--passphrase", "", "--quick-generate-key", uid, "ed25519", "sign", "2y", home=home)
 
 
 def signing_key(name, home, shown_home):

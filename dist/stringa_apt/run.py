@@ -67,7 +67,7 @@ def gpg(*args, home=None, input=None, check=True):
     env = dict(os.environ, GNUPGHOME=home) if home else None
     done = _run(["gpg", "--batch", *args], capture=True, env=env, input=input)
     if check and done.returncode != 0:
-        fail(f"gpg {' '.join(args[:2])} failed; its log: {log_path}")
+        fail(f"gpg {' '.join(args[:2])} failed ({last_line(log_path)}); its log: {log_path}")
     return done
 
 

@@ -365,7 +365,8 @@ def publish(options, tree, suites, channel, only, work):
 
     if options.mode.endswith("-key"):
         home, shown = gnupg_home(state, work)
-        keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer, program)
+        keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer,
+                    lambda *words: command_line(program, state, folder, *words))
     fingerprints, home, shown = signing_keys(options, state, maintainer, work, extend)
     keyring = keys.keyring(fingerprints, home)
     if not keyring:
@@ -466,6 +467,13 @@ def publish(options, tree, suites, channel, only, work):
 
 
 def failure_text(error):
+    """What a failure says: a system error's cause and file, the first of a
+    copy's (shutil.Error, which holds one for each file)."""
+    if isinstance(error, shutil.Error):
+        source, _, why = error.args[0][0]
+        if "[Errno 28]" in why:
+            return f"no space left on the device of {source}'s copy"
+        return f"copying {source}: {why}"
     if isinstance(error, OSError):
         if error.errno == errno.ENOSPC:
             return f"no space left on the device of {error.filename or 'the state folder'}"

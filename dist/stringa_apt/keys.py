@@ -116,16 +116,18 @@ def sign(release, fingerprints, home):
             f"{folder}/Release.gpg", release, home=home)
 
 
-def change(mode, home, shown, fingerprint, period, maintainer, program):
+def change(mode, home, shown, fingerprint, period, maintainer, command):
     """The key command mode (add-key, extend-key, drop-key) done in the
-    state's gpg home, before the run that publishes its keys."""
+    state's gpg home, before the run that publishes its keys; command, the
+    line that runs another (its words)."""
     held = secret_keys(home)
     if mode == "add-key":
         email = maintainer.rsplit("<", 1)[1].rstrip(">")
         make_key(home, f"stringa apt repository <{email}>")
         added = [key for key in secret_keys(home) if key not in held]
         say(f"added the key {added[0]} beside {' '.join(held)}: every key signs from now on; once users have the "
-            f"new stringa-archive-keyring (a week of daily updates), drop the old one with --drop-key")
+            f"new stringa-archive-keyring (a week of daily updates), drop the old one with: "
+            f"{' or '.join(command('--drop-key', old) for old in held)}")
         return
     key = signing_key(fingerprint, home, shown)
     if mode == "extend-key":

@@ -472,7 +472,7 @@ def failure_text(error):
     if isinstance(error, shutil.Error):
         source, _, why = error.args[0][0]
         if "[Errno 28]" in why:
-            return f"no space left on the device of {source}'s copy"
+            return f"no space left on the device, copying {source}"
         return f"copying {source}: {why}"
     if isinstance(error, OSError):
         if error.errno == errno.ENOSPC:

@@ -333,6 +333,7 @@ def publish(options, tree, suites, channel, only, work):
     open(run.log_path, "w").close()
     store = State(state)
     store.migrate()
+    store.clear_stale_locks()
     now = int(time.time())
     if options.moved:
         say(f"moved: the state {state} now publishes into {folder}")

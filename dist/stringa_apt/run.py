@@ -111,8 +111,14 @@ def dpkg_source(folder, name, log, failed):
 
 
 def rsync(*args):
-    """rsync; None, or what it said of its failure."""
-    return None if _run(["rsync", *args]).returncode == 0 else last_line(log_path)
+    """rsync; None, or what it said of its failure: its first error."""
+    start = os.path.getsize(log_path) if os.path.exists(log_path) else 0
+    if _run(["rsync", *args]).returncode == 0:
+        return None
+    with open(log_path, errors="replace") as file:
+        file.seek(start)
+        errors = [line.strip() for line in file if line.startswith("rsync: ") or line.startswith("rsync error: ")]
+    return errors[0].removeprefix("rsync: ") if errors else last_line(log_path)
 
 
 def copy_linked(source, into):

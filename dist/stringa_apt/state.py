@@ -20,6 +20,7 @@ replaced at once); the folder then gets it, and served says that it has. A
 run stopped at any point leaves the state one whole archive, and the next
 run finds out where it stopped: a generation not taken is thrown away, one
 taken and not served is published first."""
+import glob
 import json
 import os
 import shutil
@@ -69,6 +70,13 @@ class State:
             self._link("1")
             write(f"{self.path}/served", "1\n")
             os.remove(f"{self.path}/keyring")
+
+    def clear_stale_locks(self):
+        """reprepro's lock of each generation, left by a reprepro that was
+        killed: this run holds the state's own lock, so none of reprepro's
+        is held."""
+        for lock in glob.glob(f"{self.generations}/*/db/lockfile"):
+            os.remove(lock)
 
     def current(self):
         """The generation taken as the archive's state (its name), or None."""

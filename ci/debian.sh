@@ -51,6 +51,20 @@ fixture_out() {
 
 # built CHECK BUILD: the folder of the build BUILD (source, a release or
 # CROSS-ARCH) that dist/apt-repository made in the fixture of CHECK.
+# later_program DIR: this tree's publisher, in DIR, a copy of the later
+# commit's clone (the fixture apt-repository-newer-build) with this tree's
+# dist/ in place of its own: it publishes that commit, as its own publisher
+# would, with the publisher under test, uncommitted changes and a planted
+# fault included. Prints its path.
+later_program() {
+    local later
+    later=$(fixture_out apt-repository-newer-build) || exit
+    rm -rf "$1"
+    cp -a "$later/stringa" "$1"
+    rm -rf "$1/dist"
+    cp -a "$top/dist" "$1/dist"
+    echo "$1/dist/apt-repository"
+}
 built() {
     local out
     out=$(fixture_out "$1") || exit

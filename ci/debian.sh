@@ -65,6 +65,16 @@ later_program() {
     cp -a "$top/dist" "$1/dist"
     echo "$1/dist/apt-repository"
 }
+# this_program STATE: this tree's publisher in the state STATE, in place of
+# the copy its last publication kept (STATE/archive/program), as a
+# publication by this tree would leave it.
+this_program() {
+    local program
+    program=$(readlink -f "$1/archive")/program
+    rm -rf "$program"
+    mkdir -p "$program"
+    cp -a "$top"/dist/{apt-repository,debian-chroot,debian-mirror,stringa_apt,stringa-archive-keyring} "$program/"
+}
 built() {
     local out
     out=$(fixture_out "$1") || exit

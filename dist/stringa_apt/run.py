@@ -90,10 +90,15 @@ def reprepro_output(archive, *args):
 
 
 def last_line(log):
-    """The last line of a log that says something, for a failure's message."""
+    """What the last command of a log said of its failure, for a failure's
+    message: its first error (reprepro's Error: and ERROR: lines, before a
+    summary that says nothing), or else its last line."""
     with open(log, errors="replace") as file:
-        lines = [line.strip() for line in file if line.strip() and not line.startswith("$ ")]
-    return lines[-1] if lines else "(it said nothing)"
+        lines = file.read().splitlines()
+    starts = [number for number, line in enumerate(lines) if line.startswith("$ ")]
+    said = [line.strip() for line in lines[starts[-1] + 1 if starts else 0:] if line.strip()]
+    errors = [line for line in said if line.startswith(("Error", "ERROR"))]
+    return errors[0] if errors else said[-1] if said else "(it said nothing)"
 
 
 def reprepro_export(archive):

@@ -7,6 +7,7 @@ import glob
 import os
 import shlex
 import shutil
+import tarfile
 
 from debian.debian_support import Version
 from debian.deb822 import Deb822, Dsc, Packages, Release
@@ -39,6 +40,8 @@ def stanza(release, kind, debug, cross):
     fields["Architectures"] = " ".join(architectures)
     fields["Components"] = "main"
     fields["ValidFor"] = VALID_FOR
+    # Contents-ARCH.gz of each component, which apt-file reads.
+    fields["Contents"] = ".gz"
     if kind == "snapshot":
         # As Debian's backports: installed only when asked, then upgraded.
         fields["NotAutomatic"] = "yes"
@@ -264,29 +267,73 @@ def by_hash_links(release_text):
     return links
 
 
-def with_acquire_by_hash(release_text):
-    """The Release, saying Acquire-By-Hash: yes, before its checksums, the
-    rest as it was."""
+def with_acquire_by_hash(release_text, url=None):
+    """The Release, saying Acquire-By-Hash: yes before its checksums, and,
+    where the folder's URL is known, Changelogs: where apt finds each
+    package's changelog (an absolute URL: apt takes a relative one for a
+    method of its own); the rest as it was."""
     release = Deb822(release_text)
+    added = {"Acquire-By-Hash": "yes"}
+    if url:
+        added["Changelogs"] = f"{url}/pool/@CHANGEPATH@_changelog"
     said = Deb822()
     for field in release:
         if field == "MD5Sum":
-            said["Acquire-By-Hash"] = "yes"
-        if field != "Acquire-By-Hash":
+            said.update(added)
+        if field not in added:
             said[field] = release[field]
-    if "Acquire-By-Hash" not in said:
-        said["Acquire-By-Hash"] = "yes"
+    for field, value in added.items():
+        said.setdefault(field, value)
     return said.dump()
 
 
-def export(archive, fingerprints, home):
-    """Every suite exported anew, with a fresh Date and Valid-Until; each
-    index kept under by-hash/ too; each Release saying so."""
-    run.reprepro_export(archive)
+def changelogs(exported):
+    """Beside each source package of the pool, its changelog, where apt's
+    Changelogs field names it (SOURCE_VERSION_changelog, the version
+    without its epoch); those of source packages no longer pooled go."""
+    wanted = set()
+    for dsc_path in glob.glob(f"{exported}/pool/*/*/*/*.dsc"):
+        with open(dsc_path) as file:
+            dsc = Dsc(file)
+        version = dsc["Version"].split(":", 1)[-1]
+        path = f"{os.path.dirname(dsc_path)}/{dsc['Source']}_{version}_changelog"
+        wanted.add(path)
+        if os.path.exists(path):
+            continue
+        tarball = next(entry["name"] for entry in dsc["Files"] if ".tar." in entry["name"])
+        with tarfile.open(f"{os.path.dirname(dsc_path)}/{tarball}") as archive_file:
+            member = next(member for member in archive_file.getmembers()
+                          if member.name.split("/", 1)[-1] == "debian/changelog")
+            text = archive_file.extractfile(member).read()
+        with open(f"{path}.new", "wb") as file:
+            file.write(text)
+        os.replace(f"{path}.new", path)
+    for path in glob.glob(f"{exported}/pool/*/*/*/*_changelog"):
+        if path not in wanted:
+            os.remove(path)
+
+
+def suites(exported):
+    """The suites' folders of the exported tree, Debian's names for them
+    (links) aside."""
+    return [path for path in sorted(glob.glob(f"{exported}/dists/*/")) if not os.path.islink(path.rstrip("/"))]
+
+
+def export(archive, url=None):
+    """Every suite exported anew, with a fresh Date and Valid-Until, each
+    also reached by Debian's name for it (dists/unstable, a link to sid);
+    each index kept under by-hash/ too; each Release saying so, and where
+    the changelogs are."""
     exported = f"{archive}/exported"
+    for link in glob.glob(f"{exported}/dists/*"):
+        if os.path.islink(link):
+            os.remove(link)
+    run.reprepro_export(archive)
     for path in sorted(glob.glob(f"{exported}/dists/**/by-hash", recursive=True), reverse=True):
         shutil.rmtree(path)
-    for suite in sorted(glob.glob(f"{exported}/dists/*/")):
+    run.reprepro(archive, "createsymlinks")
+    changelogs(exported)
+    for suite in suites(exported):
         release = f"{suite}Release"
         with open(release) as file:
             text = file.read()
@@ -297,13 +344,13 @@ def export(archive, fingerprints, home):
                     os.remove(f"{suite}{link}")
                 os.link(f"{suite}{path}", f"{suite}{link}")
         with open(release, "w") as file:
-            file.write(with_acquire_by_hash(text))
+            file.write(with_acquire_by_hash(text, url))
     return exported
 
 
 def sign_all(exported, fingerprints, home):
     """Each Release of the exported tree signed by every key."""
-    for suite in sorted(glob.glob(f"{exported}/dists/*/")):
+    for suite in suites(exported):
         keys.sign(f"{suite}Release", fingerprints, home)
 
 

@@ -6,6 +6,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -17,8 +18,8 @@ from . import archive, builds, folder as live, keys, run, tables, tree as tree_m
 from .run import fail, say
 from .state import State
 
-USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--moved] [--suites "CODENAME..."] [--builds DIR] FOLDER
-       dist/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--builds DIR] FOLDER
+USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--moved] [--url URL] [--suites "CODENAME..."] [--builds DIR] FOLDER
+       dist/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--url URL] [--builds DIR] FOLDER
        dist/apt-repository --remove-release CODENAME [--key KEY]... [--state DIR] FOLDER
        dist/apt-repository --add-key | --extend-key FINGERPRINT PERIOD | --drop-key FINGERPRINT [--state DIR] FOLDER
        dist/apt-repository --builds DIR --build BUILD..."""
@@ -32,11 +33,20 @@ class Options:
     def __init__(self):
         self.keys, self.suites, self.builds, self.state = [], None, None, None
         self.only, self.mode, self.removed, self.folder = [], "publish", None, None
-        self.moved, self.fingerprint, self.period = False, None, None
+        self.moved, self.fingerprint, self.period, self.url = False, None, None, None
 
 
 # The modes that need no checkout: they read the state alone.
 FROM_STATE = ("refresh", "add-key", "extend-key", "drop-key")
+
+
+def check_url(url):
+    """The folder's public URL, as given with --url: http or https, with no
+    space or quote (it goes into every Release, the index page and the
+    sources lines it shows)."""
+    if not re.fullmatch(r"https?://[^\s\"'<>\\]+", url) or "://" in url[8:]:
+        raise UsageError(f"--url {url!r} is not an http:// or https:// URL with no space or quote")
+    return url.rstrip("/")
 
 
 def parse(argv):
@@ -75,6 +85,8 @@ def parse(argv):
         elif word == "--drop-key":
             options.fingerprint = value(word)
             modes.append("drop-key")
+        elif word == "--url":
+            options.url = check_url(value(word))
         elif word == "--moved":
             options.moved = True
         elif word == "--build":
@@ -342,6 +354,8 @@ def publish(options, tree, suites, channel, only, work):
         store.discard_unfinished()
     current = store.current()
     record = store.record(current)
+    # The folder's public URL: given once, kept in the state.
+    url = options.url or record.get("url")
     if current:
         archive.verify(store.archive(current), None if options.moved else folder)
     # What the state says of the repository, where this run has no tree.
@@ -431,7 +445,7 @@ def publish(options, tree, suites, channel, only, work):
         new = store.archive(generation)
         kept = change(options, tree, store, new, suites, channel, version, built, keyring_build, keyring_version,
                       record)
-        exported = archive.export(new, fingerprints, home)
+        exported = archive.export(new, url)
         run.failpoint("export")
         archive.sign_all(exported, fingerprints, home)
         run.failpoint("signed")
@@ -440,7 +454,7 @@ def publish(options, tree, suites, channel, only, work):
             record = {"releases": [release_record(release) for release in tree.releases],
                       "newest": release_record(tree.newest), "maintainer": maintainer}
             install_program(tree.dist, f"{new}/program")
-        record.update({"keyring": {"version": keyring_version, "sum": keyring_sum},
+        record.update({"keyring": {"version": keyring_version, "sum": keyring_sum}, "url": url,
                        "removed": options.removed if options.mode == "remove" else None})
         State.write(f"{new}/publication.json", json.dumps(record, indent=1) + "\n")
     except (run.Failure, OSError) as error:
@@ -461,6 +475,7 @@ def publish(options, tree, suites, channel, only, work):
         say(f"re-signed: {folder}")
     summary(folder, new, record, fingerprints, kept)
     say(f"  the key: {folder}/stringa-archive-keyring.gpg; stringa-archive-keyring {keyring_version}")
+    say(f"  the folder's URL: {url or 'not set: give it once with --url URL, for the Changelogs field'}")
     say(f"  the archive's state: {state}")
     say(f"  re-sign it daily, from a timer: {command_line(program, state, folder, '--refresh')}")
     lock.close()

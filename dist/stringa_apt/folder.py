@@ -88,6 +88,10 @@ def publish(exported, folder, removed, ledger_path, now):
     if removed:
         for path in glob.glob(f"{folder}/dists/{removed}") + glob.glob(f"{folder}/dists/{removed}-*"):
             shutil.rmtree(path)
+    # Debian's names for the suites: a link the archive no longer makes goes.
+    for link in glob.glob(f"{folder}/dists/*"):
+        if os.path.islink(link) and not os.path.islink(f"{exported}/dists/{os.path.basename(link)}"):
+            os.remove(link)
     remove, keep = superseded(files(folder), files(exported), read_ledger(ledger_path), now)
     for path in remove:
         os.remove(f"{folder}/{path}")

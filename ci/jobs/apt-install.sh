@@ -6,10 +6,12 @@
 # lands in out/.
 #
 # Usage: bash jobs/apt-install.sh CASE ARG...
-#   user RELEASE DEBUG  the README's lines for RELEASE's snapshot suite,
+#   user RELEASE DEBUG [ALIAS]  the README's lines for RELEASE's snapshot
+#                       suite, its source package, apt-file, its changelog,
 #                       autopkgtest, the later commit, the key rotation's
 #                       two steps and the extension; the debug suite too
-#                       where DEBUG is yes
+#                       where DEBUG is yes; the suite by Debian's name,
+#                       ALIAS, where it has one
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
 #   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
@@ -40,11 +42,39 @@ trust() {
 
 case $1 in
 user)
-    release=$2 debug=$3
+    release=$2 debug=$3 alias=${4:-}
     serve /work/apt
     readme apt-install "$release-snapshot"
     stringa >out/verdict
     versions installed
+    # The source package, and what builds it, from deb-src.
+    (cd out && apt-get source stringa >source.log 2>&1) || { cat out/source.log; exit 1; }
+    apt-get build-dep --simulate stringa >out/build-dep.log 2>&1 || { cat out/build-dep.log; exit 1; }
+    # apt-file, from the repository's Contents (Debian's own, large, left
+    # out meanwhile); then the changelog, where the Release says it is.
+    apt-get install -y apt-file >out/apt-file-install.log 2>&1 || { cat out/apt-file-install.log; exit 1; }
+    mkdir -p /work/aside
+    find /etc/apt/sources.list /etc/apt/sources.list.d -maxdepth 1 -type f ! -name stringa.sources -exec mv {} /work/aside/ \;
+    apt-file update >out/apt-file-update.log 2>&1 || { cat out/apt-file-update.log; exit 1; }
+    apt-file search usr/bin/stringa >out/apt-file 2>&1 || true
+    mv /work/aside/sources.list /etc/apt/ 2>/dev/null || true
+    find /work/aside -maxdepth 1 -type f -exec mv {} /etc/apt/sources.list.d/ \;
+    update after-apt-file.log
+    apt-get changelog stringa >out/changelog-installed 2>&1 || true
+    # What a cache may keep: a file of each kind.
+    suite=dists/$release-snapshot
+    pooled=(/work/apt/pool/main/s/stringa/stringa_*.dsc)
+    hashed=("/work/apt/$suite/main/binary-amd64/by-hash/SHA256"/*)
+    headers cache "${pooled[0]#/work/apt/}" "${hashed[0]#/work/apt/}" \
+        "$suite/InRelease" "$suite/Release" "$suite/Release.gpg" "$suite/main/binary-amd64/Packages.gz"
+    # Debian's name for the suite, where it has one.
+    if [ -n "$alias" ]; then
+        sed -i "s/^Suites: $release-snapshot\$/Suites: $alias-snapshot/" /etc/apt/sources.list.d/stringa.sources
+        update "alias.log"
+        apt-cache policy stringa >out/policy-alias
+        sed -i "s/^Suites: $alias-snapshot\$/Suites: $release-snapshot/" /etc/apt/sources.list.d/stringa.sources
+        update "alias-back.log"
+    fi
     grep '^Signed-By: ' /etc/apt/sources.list.d/stringa.sources >out/signed-by
     ls /etc/apt/keyrings >out/keyrings
     autopkgtest --no-built-binaries --output-dir out/autopkgtest /work/apt/pool/main/s/stringa/stringa_*.dsc -- null \
@@ -58,6 +88,7 @@ user)
     cp /work/stringa.real /usr/bin/stringa
     serve /work/newer
     update update-newer.log
+    apt-get changelog stringa >out/changelog-candidate 2>&1 || true
     apt-get upgrade -y >out/upgrade.log 2>&1 || { cat out/upgrade.log; exit 1; }
     versions upgraded
     for step in rotated dropped extended; do
@@ -69,9 +100,8 @@ user)
     # The debug symbols: the installed program's source line, which gdb
     # finds only with them.
     if [ "$debug" = yes ]; then
-        sed -i "s/^Suites: .*/& $release-snapshot-debug/" /etc/apt/sources.list.d/stringa.sources
-        update debug.log
-        apt-get install -y stringa-dbgsym gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
+        readme apt-install-debug "$release-snapshot"
+        apt-get install -y gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
         gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
     fi
     ;;

@@ -29,6 +29,8 @@ server.errorlog = "/var/log/lighttpd/error.log"
 server.stat-cache-engine = "disable"
 mimetype.assign = ( "" => "application/octet-stream" )
 CONF
+    # docs/packaging.md's caching, as a maintainer's server has it.
+    [ ! -f /work/lighttpd-cache ] || cat /work/lighttpd-cache >>/work/lighttpd.conf
     lighttpd -D -f /work/lighttpd.conf &
     server=$!
     trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
@@ -42,11 +44,23 @@ CONF
     exit 1
 }
 
-# readme LINES SUITE: the README's lines (a file of /work), for SUITE and
-# this server's URL, logged in out/LINES.log.
+# readme LINES SUITE: the README's lines (a file of /work), for SUITE (and
+# its debug suite) and this server's URL, logged in out/LINES.log.
 readme() {
-    sed -e "s|https://stringa.example.org/apt|$url|g" -e "s|^Suites: trixie\$|Suites: $2|" "/work/$1" >"/work/$1.sh"
+    sed -e "s|https://stringa.example.org/apt|$url|g" -e "s|^Suites: trixie\$|Suites: $2|" \
+        -e "s|^Suites: trixie-debug\$|Suites: $2-debug|" "/work/$1" >"/work/$1.sh"
     bash -euxo pipefail "/work/$1.sh" >"/work/out/$1.log" 2>&1 || { cat "/work/out/$1.log"; exit 1; }
+}
+
+# headers NAME PATH...: the response headers for each PATH of the server, in
+# out/NAME, each after a line "PATH".
+headers() {
+    local name=$1 path
+    shift
+    for path in "$@"; do
+        echo "$path"
+        curl -fsS -o /dev/null -D - "$url/$path" | tr -d '\r'
+    done >"/work/out/$name"
 }
 
 # update LOG: apt-get update, which must print no warning or error.

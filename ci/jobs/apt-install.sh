@@ -57,10 +57,13 @@ user)
     find /etc/apt/sources.list /etc/apt/sources.list.d -maxdepth 1 -type f ! -name stringa.sources -exec mv {} /work/aside/ \;
     apt-file update >out/apt-file-update.log 2>&1 || { cat out/apt-file-update.log; exit 1; }
     apt-file search usr/bin/stringa >out/apt-file 2>&1 || true
+    # (apt-file's configuration fetches every source's Contents.)
+    apt-get purge -y apt-file >out/apt-file-purge.log 2>&1 || { cat out/apt-file-purge.log; exit 1; }
     mv /work/aside/sources.list /etc/apt/ 2>/dev/null || true
     find /work/aside -maxdepth 1 -type f -exec mv {} /etc/apt/sources.list.d/ \;
     update after-apt-file.log
-    apt-get changelog stringa >out/changelog-installed 2>&1 || true
+    # (Online: apt would show an installed version's own file otherwise.)
+    apt-get -o Acquire::Changelogs::AlwaysOnline=true changelog stringa >out/changelog-installed 2>&1 || true
     # What a cache may keep: a file of each kind.
     suite=dists/$release-snapshot
     pooled=(/work/apt/pool/main/s/stringa/stringa_*.dsc)

@@ -1,6 +1,7 @@
 """The archive: reprepro's configuration of the suites, and the by-hash
 step on a Release as reprepro exports it."""
 import os
+import tarfile
 import tempfile
 import unittest
 from unittest import mock
@@ -98,6 +99,33 @@ class ByHash(unittest.TestCase):
         self.assertEqual(said.replace("Acquire-By-Hash: yes\n", ""), EXPORTED)
         # Once only, however often the step runs.
         self.assertEqual(archive.with_acquire_by_hash(said), said)
+
+    def test_the_release_names_the_changelogs_by_an_absolute_url_once_given(self):
+        self.assertNotIn("Changelogs:", archive.with_acquire_by_hash(EXPORTED))
+        said = archive.with_acquire_by_hash(EXPORTED, "https://stringa.example.org/apt")
+        lines = said.splitlines()
+        self.assertEqual(lines[lines.index("MD5Sum:") - 1],
+                         "Changelogs: https://stringa.example.org/apt/pool/@CHANGEPATH@_changelog")
+        self.assertEqual(archive.with_acquire_by_hash(said, "https://stringa.example.org/apt"), said)
+
+    def test_each_pooled_source_package_has_its_changelog_beside_it(self):
+        with tempfile.TemporaryDirectory() as exported:
+            pool = f"{exported}/pool/main/s/stringa"
+            os.makedirs(f"{exported}/source/stringa/debian")
+            os.makedirs(pool)
+            with open(f"{exported}/source/stringa/debian/changelog", "w") as file:
+                file.write("stringa (1.2.0) unstable; urgency=medium\n")
+            with tarfile.open(f"{pool}/stringa_1.2.0.tar.xz", "w:xz") as tarball:
+                tarball.add(f"{exported}/source/stringa", "stringa")
+            with open(f"{pool}/stringa_1.2.0.dsc", "w") as file:
+                file.write("Source: stringa\nVersion: 1.2.0\nFiles:\n 0 1 stringa_1.2.0.tar.xz\n")
+            with open(f"{pool}/stringa_1.1.0_changelog", "w") as file:
+                file.write("of a version no longer pooled")
+            archive.changelogs(exported)
+            self.assertEqual(sorted(os.listdir(pool)), ["stringa_1.2.0.dsc", "stringa_1.2.0.tar.xz",
+                                                        "stringa_1.2.0_changelog"])
+            with open(f"{pool}/stringa_1.2.0_changelog") as file:
+                self.assertEqual(file.read(), "stringa (1.2.0) unstable; urgency=medium\n")
 
 
 class Plans(unittest.TestCase):

@@ -19,6 +19,12 @@ class CommandLine(unittest.TestCase):
             (["--add-key", "--key", "K", "/srv/a"], None, "changes the repository's own key"),
             (["--refresh", "--suites", "sid", "/srv/a"], None, "--suites is for a publication"),
             (["--drop-key", "/srv/a"], None, None),
+            (["--url", "https://stringa.example.org/apt/", "/srv/a"], "publish", None),
+            (["--url", "ftp://stringa.example.org/apt", "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", "https://stringa.example.org/a pt", "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", "https://stringa.example.org/a'pt", "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", 'https://stringa.example.org/"', "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", "https://", "/srv/a"], None, "is not an http:// or https:// URL"),
         ]
         for argv, mode, refusal in cases:
             with self.subTest(argv=argv):
@@ -31,6 +37,10 @@ class CommandLine(unittest.TestCase):
                     cli.parse(argv)
                 if refusal:
                     self.assertIn(refusal, str(caught.exception))
+
+    def test_the_url_is_kept_without_its_last_slash(self):
+        self.assertEqual(cli.parse(["--url", "https://stringa.example.org/apt/", "/srv/a"]).url,
+                         "https://stringa.example.org/apt")
 
     def test_a_printed_command_is_quoted_and_names_a_state_not_the_default(self):
         with mock.patch.dict(os.environ, {"XDG_STATE_HOME": "/var/lib/st ate"}):

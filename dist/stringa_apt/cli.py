@@ -14,13 +14,13 @@ import sys
 import tempfile
 import time
 
-from . import archive, builds, folder as live, keys, run, tables, tree as tree_module
+from . import archive, builds, folder as live, keys, pages, run, tables, tree as tree_module
 from .run import fail, say
 from .state import State
 
 USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--moved] [--url URL] [--suites "CODENAME..."] [--builds DIR] FOLDER
        dist/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--url URL] [--builds DIR] FOLDER
-       dist/apt-repository --remove-release CODENAME [--key KEY]... [--state DIR] FOLDER
+       dist/apt-repository --remove-release CODENAME [--notice-days N] [--key KEY]... [--state DIR] FOLDER
        dist/apt-repository --add-key | --extend-key FINGERPRINT PERIOD | --drop-key FINGERPRINT [--state DIR] FOLDER
        dist/apt-repository --builds DIR --build BUILD..."""
 
@@ -34,7 +34,12 @@ class Options:
         self.keys, self.suites, self.builds, self.state = [], None, None, None
         self.only, self.mode, self.removed, self.folder = [], "publish", None, None
         self.moved, self.fingerprint, self.period, self.url = False, None, None, None
+        self.notice = NOTICE_DAYS
 
+
+# The notice, in days, that a release's users get between its leaving the
+# table and its removal (--notice-days).
+NOTICE_DAYS = 30
 
 # The modes that need no checkout: they read the state alone.
 FROM_STATE = ("refresh", "add-key", "extend-key", "drop-key")
@@ -85,6 +90,11 @@ def parse(argv):
         elif word == "--drop-key":
             options.fingerprint = value(word)
             modes.append("drop-key")
+        elif word == "--notice-days":
+            days = value(word)
+            if not days.isdigit():
+                raise UsageError(f"--notice-days {days!r} is not a number of days (0 or more)")
+            options.notice = int(days)
         elif word == "--url":
             options.url = check_url(value(word))
         elif word == "--moved":
@@ -395,6 +405,16 @@ def publish(options, tree, suites, channel, only, work):
 
     # The source package, once; then each release's binaries.
     todo, version = [], None
+    # A release leaves once its users have had notice: from the first run
+    # that found it frozen, or this one.
+    frozen = record.get("frozen", {})
+    since = frozen.get(options.removed, now)
+    if options.mode == "remove":
+        archive.check_removable(archive.existing_configuration(store.archive(current)), options.removed, folder)
+    if options.mode == "remove" and now - since < options.notice * keys.DAY:
+        fail(f"{options.removed} left the table on {keys.day(since)}; its users are given {options.notice} days' "
+             f"notice, so it may be removed from {keys.day(since + options.notice * keys.DAY)}: --notice-days N "
+             "gives another notice (0 removes it now)")
     if options.mode == "publish":
         version = tree_module.version(tree.top)
         for codename in suites if current else []:
@@ -454,6 +474,15 @@ def publish(options, tree, suites, channel, only, work):
             record = {"releases": [release_record(release) for release in tree.releases],
                       "newest": release_record(tree.newest), "maintainer": maintainer}
             install_program(tree.dist, f"{new}/program")
+        # A release that left the table is frozen from the first run that
+        # finds it so.
+        listed = {release["codename"] for release in record.get("releases", [])}
+        configured = {archive.release_of(codename) for codename in
+                      archive.codenames(archive.existing_configuration(new))}
+        frozen = {codename: frozen.get(codename, now) for codename in sorted(configured - listed)}
+        record["frozen"] = frozen
+        pages.write(exported, url, [(fingerprint, keys.expiry(fingerprint, home)) for fingerprint in fingerprints],
+                    {codename: keys.day(since + NOTICE_DAYS * keys.DAY) for codename, since in frozen.items()})
         record.update({"keyring": {"version": keyring_version, "sum": keyring_sum}, "url": url,
                        "removed": options.removed if options.mode == "remove" else None})
         State.write(f"{new}/publication.json", json.dumps(record, indent=1) + "\n")

@@ -24,7 +24,7 @@ def sync_steps(exported, folder):
         ["--include=*/", "--include=by-hash/**", "--exclude=*", f"{exported}/dists/", f"{folder}/dists/"],
         ["--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg", f"{exported}/dists/", f"{folder}/dists/"],
         [f"{exported}/dists/", f"{folder}/dists/"],
-        [f"{exported}/stringa-archive-keyring.gpg", f"{folder}/"],
+        [f"{exported}/stringa-archive-keyring.gpg", f"{exported}/index.html", f"{exported}/README.txt", f"{folder}/"],
     ]
 
 

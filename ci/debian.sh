@@ -75,6 +75,17 @@ this_program() {
     mkdir -p "$program"
     cp -a "$top"/dist/{apt-repository,debian-chroot,debian-mirror,stringa_apt,stringa-archive-keyring} "$program/"
 }
+# blhc_judges LOG: blhc, Debian's judge of a build log's hardening flags
+# (--all --debian, as Debian's shared CI runs it), on LOG: its verdict
+# printed, and the check failed where it finds a flag missing.
+blhc_judges() {
+    local status=0
+    blhc --all --debian "$1" >"$work/blhc.txt" 2>&1 || status=$?
+    echo "blhc --all --debian (the build's log):"
+    sed 's/^/  /' "$work/blhc.txt"
+    [ -s "$work/blhc.txt" ] || echo "  (silent)"
+    ((status == 0)) || { echo "expected blhc to find every hardening flag; it said the above (status $status)"; exit 1; }
+}
 built() {
     local out
     out=$(fixture_out "$1") || exit

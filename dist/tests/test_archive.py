@@ -47,9 +47,14 @@ def suites(text):
 class Configuration(unittest.TestCase):
     def test_each_release_has_both_channels_and_their_debug_suites(self):
         configured = suites(archive.distributions([BOOKWORM, TRIXIE, SID], TRIXIE, ["arm64", "i386"], None, ""))
+        # Each channel's suite, its debug suite, and its archive suite's
+        # slots.
         self.assertEqual(list(configured), [
-            f"{codename}{suite}" for codename in ("bookworm", "trixie", "sid")
-            for suite in ("", "-debug", "-snapshot", "-snapshot-debug")])
+            f"{codename}{channel}{suite}" for codename in ("bookworm", "trixie", "sid")
+            for channel in ("", "-snapshot")
+            for suite in ("", "-debug", *(f"-archive-{slot}" for slot in range(1, archive.KEPT + 1)))])
+        self.assertEqual((configured["trixie-snapshot-archive-2"]["Architectures"],
+                          archive.release_of("trixie-snapshot-archive-2")), ("source amd64 arm64 i386", "trixie"))
         # (codename, Suite, Architectures, NotAutomatic)
         expected = [
             ("bookworm", "bookworm", "source amd64", None),
@@ -74,7 +79,7 @@ class Configuration(unittest.TestCase):
         kept = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, ""))
         self.assertIn("bookworm-snapshot", kept)
         self.assertEqual(str(kept["bookworm-snapshot"]), str(suites(before)["bookworm-snapshot"]))
-        self.assertEqual(len(kept), 12)
+        self.assertEqual(len(kept), 3 * 2 * (2 + archive.KEPT))
         removed = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, "bookworm"))
         self.assertEqual(sorted(removed), sorted(c for c in kept if not c.startswith("bookworm")))
 
@@ -119,7 +124,7 @@ class ByHash(unittest.TestCase):
                 tarball.add(f"{exported}/source/stringa", "stringa")
             with open(f"{pool}/stringa_1.2.0.dsc", "w") as file:
                 file.write("Source: stringa\nVersion: 1.2.0\nFiles:\n 0 1 stringa_1.2.0.tar.xz\n")
-            with open(f"{pool}/stringa_1.1.0_changelog", "w") as file:
+            with open(f"{pool}/stringa_0.9.0_changelog", "w") as file:
                 file.write("of a version no longer pooled")
             archive.changelogs(exported)
             self.assertEqual(sorted(os.listdir(pool)), ["stringa_1.2.0.dsc", "stringa_1.2.0.tar.xz",
@@ -185,6 +190,40 @@ class Plans(unittest.TestCase):
             with self.assertRaises(archive.run.Failure) as refused:
                 archive.plan(self.archive, plan, "s", self.files(self.OLD), True)
         self.assertIn(f"s holds stringa {self.NEW}, newer than {self.OLD}: a suite does not go back", str(refused.exception))
+
+    def test_the_current_version_moves_to_the_archive_suite_slot_by_slot(self):
+        plan = archive.Plan("/srv/a")
+        with self.held(self.holdings(self.OLD)), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64"]), \
+                mock.patch.object(archive, "existing_configuration", return_value="Codename: s\n\nCodename: s-archive-1\n"):
+            archive.plan(self.archive, plan, "s", self.files(self.NEW), True)
+        self.assertEqual(plan.shifts, [("s", "stringa")])
+        holding = {"s": self.holdings(self.OLD)["s"], "s-archive-1": self.holdings("1.0+git0")["s"]}
+        calls = []
+        with self.held(holding), mock.patch.object(archive.run, "reprepro", side_effect=lambda *a: calls.append(a[1:])), \
+                mock.patch.object(archive.run, "failpoint"):
+            archive.apply(self.archive, plan)
+        self.assertEqual(calls[:2], [("copysrc", "s-archive-2", "s-archive-1", "stringa"),
+                                     ("copysrc", "s-archive-1", "s", "stringa")])
+
+    def test_an_archive_suite_serves_its_slots_together(self):
+        with tempfile.TemporaryDirectory() as exported:
+            for suite, text in (("s", "Origin: stringa\nLabel: stringa\nDescription: stringa snapshots\n"),
+                                ("s-archive-1", "Architectures: source amd64\n"), ("s-archive-2", "")):
+                os.makedirs(f"{exported}/dists/{suite}/main/binary-amd64")
+                with open(f"{exported}/dists/{suite}/Release", "w") as file:
+                    file.write(text)
+            for slot, version in ((1, "2"), (2, "1")):
+                with open(f"{exported}/dists/s-archive-{slot}/main/binary-amd64/Packages", "w") as file:
+                    file.write(f"Package: stringa\nVersion: {version}\n\n")
+            with mock.patch.object(archive.run, "ftparchive_release") as release:
+                archive.merge_archives(exported)
+            with open(f"{exported}/dists/s-archive/main/binary-amd64/Packages") as file:
+                self.assertEqual(file.read(), "Package: stringa\nVersion: 2\n\nPackage: stringa\nVersion: 1\n")
+            self.assertTrue(os.path.isfile(f"{exported}/dists/s-archive/main/binary-amd64/Packages.gz"))
+            folder, fields = release.call_args.args
+            self.assertEqual(folder, f"{exported}/dists/s-archive")
+            self.assertEqual((fields["Suite"], fields["NotAutomatic"], fields["Architectures"]), ("s-archive", "yes", "amd64"))
+            self.assertEqual(sorted(os.path.basename(path.rstrip("/")) for path in archive.suites(exported)), ["s", "s-archive"])
 
     def test_a_build_that_differs_from_the_pooled_file_gives_way_to_it(self):
         files = self.files(self.NEW)

@@ -23,6 +23,9 @@
 #                       /work/unattended, under each pin
 #   refused SUITE       the refused copies of SUITE, then SUITE as published
 #   during SUITE        apt update again and again until /work/stop
+#   archive SUITE       SUITE and SUITE-archive, through the publications
+#                       /work/apt-1 to apt-4: the previous version installed
+#                       from the archive suite after the third
 #   killed SUITE        for each step of /work/steps: the first publication
 #                       taken, then an update from /work/killed-STEP, then
 #                       from /work/after-STEP and an upgrade
@@ -205,6 +208,27 @@ during)
             echo "$n failed" >>/work/out/updates
         fi
     done
+    ;;
+archive)
+    # The snapshot suite and its archive suite, through four publications.
+    serve /work/apt-1
+    trust /work/apt-1
+    sources "$url" "$2 $2-archive" "$keyring"
+    update archive-1.log
+    read -r -a first </work/first
+    apt-get install -y "${first[@]}" >out/install.log 2>&1 || { cat out/install.log; exit 1; }
+    for n in 2 3; do
+        serve "/work/apt-$n"
+        update "archive-$n.log"
+        apt-get upgrade -y >"out/upgrade-$n.log" 2>&1 || { cat "out/upgrade-$n.log"; exit 1; }
+    done
+    apt-cache policy stringa >out/policy-3
+    read -r -a previous </work/previous
+    apt-get install -y --allow-downgrades "${previous[@]}" >out/downgrade.log 2>&1 || { cat out/downgrade.log; exit 1; }
+    versions downgraded
+    serve /work/apt-4
+    update archive-4.log
+    apt-cache policy stringa >out/policy-4
     ;;
 killed)
     serve /work/first

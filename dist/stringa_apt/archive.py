@@ -4,7 +4,9 @@ debug suite; the packages into the suites; its export; then what reprepro
 makes neither of: Acquire-By-Hash in each Release, with every index kept
 under by-hash/SHA256/ too, and the signatures."""
 import glob
+import gzip
 import os
+import re
 import shlex
 import shutil
 import tarfile
@@ -17,6 +19,14 @@ from .run import fail
 
 # How long each Release is valid (reprepro's ValidFor).
 VALID_FOR = "7d"
+VALID_SECONDS = 7 * 86400
+
+# The versions before the current one that each suite keeps installable,
+# in its archive suite (SUITE-archive): each in a distribution of its own
+# (SUITE-archive-1, the newest, to SUITE-archive-KEPT), which the archive
+# suite's indices merge, and which are not served themselves.
+KEPT = 2
+SLOT = re.compile(r"-archive-[0-9]+$")
 
 
 def stanza(release, kind, debug, cross):
@@ -51,10 +61,23 @@ def stanza(release, kind, debug, cross):
 
 def release_of(codename):
     """The release a distribution's codename is of."""
+    codename = SLOT.sub("", codename)
     for ending in ("-debug", "-snapshot"):
         if codename.endswith(ending):
             codename = codename[: -len(ending)]
     return codename
+
+
+def slot_stanza(release, kind, slot, cross):
+    """A distribution that keeps a version before the current one of
+    release's suite of the channel kind: its slot-th."""
+    name = release.codename if kind == "release" else f"{release.codename}-snapshot"
+    fields = Deb822()
+    fields["Codename"] = fields["Suite"] = f"{name}-archive-{slot}"
+    fields["Description"] = f"the version of {name} before the current one's, by {slot}"
+    fields["Architectures"] = " ".join(["source", "amd64", *cross])
+    fields["Components"] = "main"
+    return fields
 
 
 def distributions(releases, cross_release, cross, existing, removed):
@@ -66,6 +89,8 @@ def distributions(releases, cross_release, cross, existing, removed):
         for kind in ("release", "snapshot"):
             for debug in (False, True):
                 stanzas.append(stanza(release, kind, debug, cross if release == cross_release else []))
+            for slot in range(1, KEPT + 1):
+                stanzas.append(slot_stanza(release, kind, slot, cross if release == cross_release else []))
     listed = {release.codename for release in releases}
     for paragraph in Deb822.iter_paragraphs(existing or ""):
         codename = release_of(paragraph["Codename"])
@@ -174,6 +199,8 @@ class Plan:
         self.folder = folder
         # (The warnings: each once, in the order said.)
         self.includes, self.removals, self.kept, self.warnings = [], [], [], {}
+        # The suites whose current version moves to their archive suite.
+        self.shifts = []
 
 
 def controls(paths):
@@ -197,8 +224,13 @@ def plan(archive, plan_, suite, files, debug, left_out=None):
     where it holds the same; what the new version no longer builds
     removed, except in an architecture left out (left_out: index ->
     what the mirror lacks), which keeps its previous build."""
-    source_name = next(control["Package"] for path, control in files if path.endswith(".dsc"))
+    source_name, new_version = next((control["Package"], control["Version"]) for path, control in files
+                                    if path.endswith(".dsc"))
     holdings = {name: held(archive, name) for name in ([suite, f"{suite}-debug"] if debug else [suite])}
+    if f"{suite}-archive-1" in codenames(existing_configuration(archive) or "") and any(
+            entry.index == "source" and entry.package == source_name and Version(entry.version) < Version(new_version)
+            for entry in holdings[suite]):
+        plan_.shifts.append((suite, source_name))
     covered = set()
     for path, control in files:
         target = f"{suite}-debug" if control["Package"].endswith("-dbgsym") else suite
@@ -246,7 +278,14 @@ def indices_of(archive, codename):
 
 
 def apply(archive, plan_):
-    """The plan's changes, into the database."""
+    """The plan's changes, into the database: first each suite's current
+    version into its archive suite's first slot, each slot's into the next,
+    the last one's dropped."""
+    for suite, source in plan_.shifts:
+        for slot in range(KEPT, 0, -1):
+            older = f"{suite}-archive-{slot - 1}" if slot > 1 else suite
+            if any(entry.index == "source" and entry.package == source for entry in held(archive, older)):
+                run.reprepro(archive, "copysrc", f"{suite}-archive-{slot}", older, source)
     for target, path in plan_.includes:
         if path.endswith(".dsc"):
             run.reprepro(archive, "includedsc", target, path)
@@ -315,8 +354,45 @@ def changelogs(exported):
 
 def suites(exported):
     """The suites' folders of the exported tree, Debian's names for them
-    (links) aside."""
-    return [path for path in sorted(glob.glob(f"{exported}/dists/*/")) if not os.path.islink(path.rstrip("/"))]
+    (links) and the archive suites' slots aside."""
+    return [path for path in sorted(glob.glob(f"{exported}/dists/*/"))
+            if not os.path.islink(path.rstrip("/")) and not SLOT.search(path.rstrip("/"))]
+
+
+def merge_archives(exported):
+    """Each archive suite, SUITE-archive, made anew from its slots: each
+    index the slots' together, and its Release by apt-ftparchive, with the
+    Release fields of every suite, NotAutomatic (apt installs from it only
+    when asked for a version)."""
+    for first in sorted(glob.glob(f"{exported}/dists/*-archive-1")):
+        base = first[: -len("-archive-1")]
+        merged = f"{base}-archive"
+        shutil.rmtree(merged, ignore_errors=True)
+        slots = [f"{base}-archive-{slot}" for slot in range(1, KEPT + 1) if os.path.isdir(f"{base}-archive-{slot}")]
+        indices = sorted({os.path.relpath(path, slot) for slot in slots
+                          for path in glob.glob(f"{slot}/main/*/Packages") + glob.glob(f"{slot}/main/source/Sources")})
+        for index in indices:
+            texts = []
+            for slot in slots:
+                if os.path.isfile(f"{slot}/{index}"):
+                    with open(f"{slot}/{index}") as file:
+                        texts.append(file.read().strip("\n"))
+            text = "\n\n".join(text for text in texts if text) + "\n"
+            os.makedirs(os.path.dirname(f"{merged}/{index}"), exist_ok=True)
+            with open(f"{merged}/{index}", "w") as file:
+                file.write(text)
+            with open(f"{merged}/{index}.gz", "wb") as file:
+                file.write(gzip.compress(text.encode(), mtime=0))
+        with open(f"{first}/Release") as file:
+            architectures = Release(file).get("Architectures", "amd64")
+        with open(f"{base}/Release") as file:
+            served = Release(file)
+        name = os.path.basename(merged)
+        fields = {"Origin": served["Origin"], "Label": served["Label"], "Suite": name, "Codename": name,
+                  "Architectures": " ".join(arch for arch in architectures.split() if arch != "source"),
+                  "Components": "main", "NotAutomatic": "yes", "ValidTime": str(VALID_SECONDS),
+                  "Description": f"{served['Description']}: the {KEPT} versions before the current one"}
+        run.ftparchive_release(merged, fields)
 
 
 def export(archive, url=None):
@@ -333,6 +409,7 @@ def export(archive, url=None):
         shutil.rmtree(path)
     run.reprepro(archive, "createsymlinks")
     changelogs(exported)
+    merge_archives(exported)
     for suite in suites(exported):
         release = f"{suite}Release"
         with open(release) as file:
@@ -360,7 +437,7 @@ def describe_missing(archive, listed):
     paragraphs = list(Deb822.iter_paragraphs(existing_configuration(archive)))
     for paragraph in paragraphs:
         codename = paragraph["Codename"]
-        if codename.endswith("-debug") or release_of(codename) not in listed:
+        if codename.endswith("-debug") or SLOT.search(codename) or release_of(codename) not in listed:
             continue
         having = {entry.index for entry in held(archive, codename) if entry.package == "stringa"}
         missing = sorted(arch for arch in paragraph["Architectures"].split() if arch != "source" and arch not in having)
@@ -392,7 +469,7 @@ def verify(archive, folder):
             fail(f"the archive's database ({archive}/db) does not hold what its own export names ({codename}: "
                  f"{len(listed)} packages against {len(binaries(exported, codename))}): it is another "
                  "repository's, or damaged; restore the state folder from this repository's backup")
-        if folder is None:
+        if folder is None or SLOT.search(codename):
             continue
         ours, served = f"{exported}/dists/{codename}/InRelease", f"{folder}/dists/{codename}/InRelease"
         if not os.path.isfile(served) or not same_bytes(ours, served):

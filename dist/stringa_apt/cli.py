@@ -267,7 +267,7 @@ def publication(argv):
             fail(f"{options.removed} is still a row of ci/releases: drop its row first")
     tools = ["mmdebstrap"] + (["dpkg-source", "git", "cmake"] if tree else [])
     if options.folder:
-        tools += ["reprepro", "gpg", "rsync"]
+        tools += ["reprepro", "gpg", "rsync", "apt-ftparchive"]
     for tool in run.missing_tools(tools):
         fail(f"needs {tool} (see the README's prerequisites)")
 
@@ -568,7 +568,7 @@ def change(options, tree, store, new, suites, channel, version, built, keyring_b
     keyring_files = archive.controls([f"{keyring_build}/stringa-archive-keyring_{keyring_version}.dsc",
                                       f"{keyring_build}/stringa-archive-keyring_{keyring_version}_all.deb"])
     for codename in archive.codenames(archive.existing_configuration(new)):
-        if not codename.endswith("-debug"):
+        if not codename.endswith("-debug") and not archive.SLOT.search(codename):
             archive.plan(new, plan, codename, keyring_files, False)
     for warning in plan.warnings:
         run.stderr(warning)
@@ -584,8 +584,9 @@ def summary(folder, new, record, fingerprints, kept):
     """Every suite the folder serves, with what it holds: those of a release
     that left the table too, frozen; the architectures with no build."""
     listed = {release["codename"] for release in record.get("releases", [])}
-    for codename in archive.codenames(archive.existing_configuration(new)):
-        if codename.endswith("-debug"):
+    for top in sorted(glob.glob(f"{folder}/dists/*/")):
+        codename = os.path.basename(top.rstrip("/"))
+        if codename.endswith("-debug") or os.path.islink(top.rstrip("/")):
             continue
         frozen = "" if archive.release_of(codename) in listed else " (frozen: its release left the table)"
         say(f"  {codename}:{frozen} " + "".join(f"{held} " for held in live.served(folder, codename)))

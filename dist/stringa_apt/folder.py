@@ -13,6 +13,9 @@ from .run import fail
 # The grace period, in seconds, of a file the repository no longer names.
 GRACE = 86400
 
+# The archive suites' slots, which their merged indices serve in their place.
+SLOTS = "--exclude=/*-archive-[0-9]*"
+
 
 def sync_steps(exported, folder):
     """rsync's steps, in order: the pool and the by-hash indices first, then
@@ -21,9 +24,10 @@ def sync_steps(exported, folder):
     still there, or the new one, whose files are already there."""
     return [
         [f"{exported}/pool/", f"{folder}/pool/"],
-        ["--include=*/", "--include=by-hash/**", "--exclude=*", f"{exported}/dists/", f"{folder}/dists/"],
-        ["--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg", f"{exported}/dists/", f"{folder}/dists/"],
-        [f"{exported}/dists/", f"{folder}/dists/"],
+        [SLOTS, "--include=*/", "--include=by-hash/**", "--exclude=*", f"{exported}/dists/", f"{folder}/dists/"],
+        [SLOTS, "--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg", f"{exported}/dists/",
+         f"{folder}/dists/"],
+        [SLOTS, f"{exported}/dists/", f"{folder}/dists/"],
         [f"{exported}/stringa-archive-keyring.gpg", f"{exported}/index.html", f"{exported}/README.txt", f"{folder}/"],
     ]
 

@@ -6,9 +6,13 @@ nothing of the maintainer's machine."""
 import glob
 import html
 import os
+import re
 import time
 
 from debian.deb822 import Packages, Release
+
+# The archive suites' slots, which the archive suites serve merged.
+SLOT = re.compile(r"-archive-[0-9]+$")
 
 # The placeholder for the folder's URL, until --url gives it.
 NO_URL = "URL-NOT-SET (the maintainer has not given the folder's URL)"
@@ -24,7 +28,7 @@ def suite_rows(exported):
     them (links) aside."""
     rows = []
     for top in sorted(glob.glob(f"{exported}/dists/*/")):
-        if os.path.islink(top.rstrip("/")):
+        if os.path.islink(top.rstrip("/")) or SLOT.search(top.rstrip("/")):
             continue
         with open(f"{top}Release") as file:
             release = Release(file)
@@ -45,14 +49,17 @@ def text(exported, url, keys, frozen):
     rows = suite_rows(exported)
     lines = ["stringa's apt repository", "", "Suites, each signed and valid until the date shown (each is re-signed "
              "before then):"]
-    for title, test in (("Releases", lambda c: not c.endswith(("-snapshot", "-debug"))),
+    for title, test in (("Releases", lambda c: not c.endswith(("-snapshot", "-debug", "-archive"))),
                         ("Snapshots of every commit between releases", lambda c: c.endswith("-snapshot")),
+                        ("Earlier versions, installed only when asked for by version", lambda c: c.endswith("-archive")),
                         ("Debug symbols", lambda c: c.endswith("-debug"))):
         lines += ["", f"{title}:"]
         for codename, description, date, until, held in rows:
             if test(codename):
                 lines.append(f"  {codename}: {description}; signed {date}, valid until {until}")
                 lines += [f"    {package}" for package in held]
+        if not any(test(row[0]) for row in rows):
+            lines.append("  (none)")
     if frozen:
         lines += ["", "Releases that left the project's table, still served and signed, frozen:"]
         lines += [f"  {codename}: may be removed from {removal}; move to a later release" for codename, removal

@@ -101,6 +101,15 @@ def last_line(log):
     return errors[0] if errors else said[-1] if said else "(it said nothing)"
 
 
+def ftparchive_release(folder, fields):
+    """folder/Release, by apt-ftparchive, of the indices under folder, with
+    fields (apt-ftparchive's APT::FTPArchive::Release:: options)."""
+    options = [word for field, value in fields.items() for word in ("-o", f"APT::FTPArchive::Release::{field}={value}")]
+    text = _checked(["apt-ftparchive", *options, "release", folder], "apt-ftparchive release", capture=True).stdout
+    with open(f"{folder}/Release", "wb") as file:
+        file.write(text)
+
+
 def reprepro_export(archive):
     _checked(["reprepro", "--basedir", archive, "--outdir", f"{archive}/exported", "--silent", "export"],
              "reprepro export")

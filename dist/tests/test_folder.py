@@ -17,7 +17,7 @@ class Steps(unittest.TestCase):
             self.assertIn(release, steps[2])
         # The Release files come with the last copy of dists/, after every
         # index; the key last.
-        self.assertEqual(steps[3], ["/e/dists/", "/f/dists/"])
+        self.assertEqual(steps[3], [folder.SLOTS, "/e/dists/", "/f/dists/"])
         self.assertEqual(steps[4], ["/e/stringa-archive-keyring.gpg", "/e/index.html", "/e/README.txt", "/f/"])
         self.assertEqual(len(steps), 5)
 

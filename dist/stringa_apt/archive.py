@@ -369,13 +369,17 @@ def merge_archives(exported):
         merged = f"{base}-archive"
         shutil.rmtree(merged, ignore_errors=True)
         slots = [f"{base}-archive-{slot}" for slot in range(1, KEPT + 1) if os.path.isdir(f"{base}-archive-{slot}")]
-        indices = sorted({os.path.relpath(path, slot) for slot in slots
-                          for path in glob.glob(f"{slot}/main/*/Packages") + glob.glob(f"{slot}/main/source/Sources")})
+        # (reprepro writes Packages as it is and gzipped, Sources gzipped.)
+        indices = sorted({os.path.relpath(path, slot).removesuffix(".gz") for slot in slots
+                          for path in glob.glob(f"{slot}/main/*/Packages") + glob.glob(f"{slot}/main/source/Sources.gz")})
         for index in indices:
             texts = []
             for slot in slots:
                 if os.path.isfile(f"{slot}/{index}"):
                     with open(f"{slot}/{index}") as file:
+                        texts.append(file.read().strip("\n"))
+                elif os.path.isfile(f"{slot}/{index}.gz"):
+                    with gzip.open(f"{slot}/{index}.gz", "rt") as file:
                         texts.append(file.read().strip("\n"))
             text = "\n\n".join(text for text in texts if text) + "\n"
             os.makedirs(os.path.dirname(f"{merged}/{index}"), exist_ok=True)

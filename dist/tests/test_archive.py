@@ -1,5 +1,6 @@
 """The archive: reprepro's configuration of the suites, and the by-hash
 step on a Release as reprepro exports it."""
+import gzip
 import os
 import tarfile
 import tempfile
@@ -215,11 +216,16 @@ class Plans(unittest.TestCase):
             for slot, version in ((1, "2"), (2, "1")):
                 with open(f"{exported}/dists/s-archive-{slot}/main/binary-amd64/Packages", "w") as file:
                     file.write(f"Package: stringa\nVersion: {version}\n\n")
+                os.makedirs(f"{exported}/dists/s-archive-{slot}/main/source")
+                with gzip.open(f"{exported}/dists/s-archive-{slot}/main/source/Sources.gz", "wt") as file:
+                    file.write(f"Package: stringa\nVersion: {version}\n")
             with mock.patch.object(archive.run, "ftparchive_release") as release:
                 archive.merge_archives(exported)
             with open(f"{exported}/dists/s-archive/main/binary-amd64/Packages") as file:
                 self.assertEqual(file.read(), "Package: stringa\nVersion: 2\n\nPackage: stringa\nVersion: 1\n")
             self.assertTrue(os.path.isfile(f"{exported}/dists/s-archive/main/binary-amd64/Packages.gz"))
+            with open(f"{exported}/dists/s-archive/main/source/Sources") as file:
+                self.assertEqual(file.read(), "Package: stringa\nVersion: 2\n\nPackage: stringa\nVersion: 1\n")
             folder, fields = release.call_args.args
             self.assertEqual(folder, f"{exported}/dists/s-archive")
             self.assertEqual((fields["Suite"], fields["NotAutomatic"], fields["Architectures"]), ("s-archive", "yes", "amd64"))

@@ -381,7 +381,8 @@ def merge_archives(exported):
                 elif os.path.isfile(f"{slot}/{index}.gz"):
                     with gzip.open(f"{slot}/{index}.gz", "rt") as file:
                         texts.append(file.read().strip("\n"))
-            text = "\n\n".join(text for text in texts if text) + "\n"
+            text = "\n\n".join(text for text in texts if text)
+            text += "\n" if text else ""
             os.makedirs(os.path.dirname(f"{merged}/{index}"), exist_ok=True)
             with open(f"{merged}/{index}", "w") as file:
                 file.write(text)

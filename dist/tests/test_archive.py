@@ -229,6 +229,13 @@ class Plans(unittest.TestCase):
             folder, fields = release.call_args.args
             self.assertEqual(folder, f"{exported}/dists/s-archive")
             self.assertEqual((fields["Suite"], fields["NotAutomatic"], fields["Architectures"]), ("s-archive", "yes", "amd64"))
+            # Slots that hold nothing give an empty index, which apt reads.
+            for slot in (1, 2):
+                os.remove(f"{exported}/dists/s-archive-{slot}/main/binary-amd64/Packages")
+                open(f"{exported}/dists/s-archive-{slot}/main/binary-amd64/Packages", "w").close()
+            with mock.patch.object(archive.run, "ftparchive_release"):
+                archive.merge_archives(exported)
+            self.assertEqual(os.path.getsize(f"{exported}/dists/s-archive/main/binary-amd64/Packages"), 0)
             self.assertEqual(sorted(os.path.basename(path.rstrip("/")) for path in archive.suites(exported)), ["s", "s-archive"])
 
     def test_a_build_that_differs_from_the_pooled_file_gives_way_to_it(self):

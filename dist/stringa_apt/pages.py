@@ -89,7 +89,7 @@ def page(readme):
     body = readme.split("\n", 2)[2]
     return "\n".join(["<!DOCTYPE html>", '<html lang="en">', "<head>", '<meta charset="utf-8">',
                       "<title>stringa's apt repository</title>",
-                      "<style>body { font-family: sans-serif; max-width: 60em; margin: 2em auto; }</style>",
+                      "<style>body { font-family: sans-serif; max-width: 60em; margin: 2em auto; } pre { white-space: pre-wrap; }</style>",
                       "</head>", "<body>", "<h1>stringa's apt repository</h1>",
                       f"<pre>{html.escape(body)}</pre>", "</body>", "</html>", ""])
 

@@ -61,7 +61,7 @@ def stanza(release, kind, debug, cross):
 
 def release_of(codename):
     """The release a distribution's codename is of."""
-    codename = SLOT.sub("", codename)
+    codename = re.sub(r"-archive(-[0-9]+)?$", "", codename)
     for ending in ("-debug", "-snapshot"):
         if codename.endswith(ending):
             codename = codename[: -len(ending)]

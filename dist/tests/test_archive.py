@@ -54,8 +54,9 @@ class Configuration(unittest.TestCase):
             f"{codename}{channel}{suite}" for codename in ("bookworm", "trixie", "sid")
             for channel in ("", "-snapshot")
             for suite in ("", "-debug", *(f"-archive-{slot}" for slot in range(1, archive.KEPT + 1)))])
-        self.assertEqual((configured["trixie-snapshot-archive-2"]["Architectures"],
-                          archive.release_of("trixie-snapshot-archive-2")), ("source amd64 arm64 i386", "trixie"))
+        self.assertEqual(configured["trixie-snapshot-archive-2"]["Architectures"], "source amd64 arm64 i386")
+        for codename in ("trixie-snapshot-archive-2", "trixie-snapshot-archive", "trixie-archive", "trixie-debug"):
+            self.assertEqual(archive.release_of(codename), "trixie", codename)
         # (codename, Suite, Architectures, NotAutomatic)
         expected = [
             ("bookworm", "bookworm", "source amd64", None),

@@ -91,12 +91,13 @@ def reprepro_output(archive, *args):
 
 def last_line(log):
     """What the last command of a log said of its failure, for a failure's
-    message: its first error (reprepro's Error: and ERROR: lines, before a
-    summary that says nothing), or else its last line."""
+    message: its first error (reprepro's Error: and ERROR: lines), or else
+    its last line but reprepro's summary, which says nothing."""
     with open(log, errors="replace") as file:
         lines = file.read().splitlines()
     starts = [number for number, line in enumerate(lines) if line.startswith("$ ")]
-    said = [line.strip() for line in lines[starts[-1] + 1 if starts else 0:] if line.strip()]
+    said = [line.strip() for line in lines[starts[-1] + 1 if starts else 0:]
+            if line.strip() and line.strip() != "There have been errors!"]
     errors = [line for line in said if line.startswith(("Error", "ERROR"))]
     return errors[0] if errors else said[-1] if said else "(it said nothing)"
 

@@ -12,6 +12,9 @@ class Failures(unittest.TestCase):
              "This usually means...\nThere have been errors!\n", "Error: packages database contains unused 'x'."),
             ("$ rsync a b\nrsync: [receiver] write failed: No space left on device (28)\n",
              "rsync: [receiver] write failed: No space left on device (28)"),
+            ("$ reprepro list a\nBDB0210 db/packages.db: metadata page checksum error\n"
+             "db_open(db/packages.db)[22]: Invalid argument\nThere have been errors!\n",
+             "db_open(db/packages.db)[22]: Invalid argument"),
             ("$ gpg --list-keys\n", "(it said nothing)"),
         ]
         for text, said in cases:

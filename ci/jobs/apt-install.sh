@@ -97,12 +97,6 @@ user)
     apt-get changelog stringa >out/changelog-candidate 2>&1 || true
     apt-get upgrade -y >out/upgrade.log 2>&1 || { cat out/upgrade.log; exit 1; }
     versions upgraded
-    for step in rotated dropped extended; do
-        serve "/work/$step"
-        update "update-$step.log"
-        apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
-        versions "$step"
-    done
     # The debug symbols: the installed program's source line, which gdb
     # finds only with them.
     if [ "$debug" = yes ]; then
@@ -110,6 +104,12 @@ user)
         apt-get install -y gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
         gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
     fi
+    for step in rotated dropped extended; do
+        serve "/work/$step"
+        update "update-$step.log"
+        apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
+        versions "$step"
+    done
     ;;
 local)
     cp -a /work/apt /srv/stringa-apt

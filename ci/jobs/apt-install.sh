@@ -8,10 +8,11 @@
 # Usage: bash jobs/apt-install.sh CASE ARG...
 #   user RELEASE DEBUG [ALIAS]  the README's lines for RELEASE's snapshot
 #                       suite, its source package, apt-file, its changelog,
-#                       autopkgtest, the later commit, the key rotation's
-#                       two steps and the extension; the debug suite too
+#                       autopkgtest, the later commit; the debug suite too
 #                       where DEBUG is yes; the suite by Debian's name,
 #                       ALIAS, where it has one
+#   keys RELEASE        the README's lines, then the key rotation's two
+#                       steps and the extension
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
 #   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
@@ -104,6 +105,10 @@ user)
         apt-get install -y gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
         gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
     fi
+    ;;
+keys)
+    serve /work/apt
+    readme apt-install "$2-snapshot"
     for step in rotated dropped extended; do
         serve "/work/$step"
         update "update-$step.log"

@@ -152,9 +152,6 @@ class Entry:
     def __init__(self, package, index, version, source):
         self.package, self.index, self.version, self.source = package, index, version, source
 
-    def __repr__(self):
-        return f"{self.package}={self.version} ({self.index})"
-
 
 def held(archive, suite):
     """What the suite holds, as reprepro's database says."""

@@ -6,13 +6,11 @@ nothing of the maintainer's machine."""
 import glob
 import html
 import os
-import re
 import time
 
 from debian.deb822 import Packages, Release
 
-# The archive suites' slots, which the archive suites serve merged.
-SLOT = re.compile(r"-archive-[0-9]+$")
+from .archive import SLOT
 
 # The placeholder for the folder's URL, until --url gives it.
 NO_URL = "URL-NOT-SET (the maintainer has not given the folder's URL)"

@@ -49,31 +49,31 @@ fixture_out() {
     echo "$dir/out"
 }
 
-# built CHECK BUILD: the folder of the build BUILD (source, a release or
-# CROSS-ARCH) that dist/apt-repository made in the fixture of CHECK.
 # later_program DIR: this tree's publisher, in DIR, a copy of the later
 # commit's clone (the fixture apt-repository-newer-build) with this tree's
 # dist/ in place of its own: it publishes that commit, as its own publisher
 # would, with the publisher under test, uncommitted changes and a planted
 # fault included. Prints its path.
 later_program() {
-    local later
+    local later committed
     later=$(fixture_out apt-repository-newer-build) || exit
+    committed=$(tree_commit) || exit
     rm -rf "$1"
     cp -a "$later/stringa" "$1"
     rm -rf "$1/dist"
-    cp -a "$top/dist" "$1/dist"
+    cp -a "$committed/dist" "$1/dist"
     echo "$1/dist/apt-repository"
 }
 # this_program STATE: this tree's publisher in the state STATE, in place of
 # the copy its last publication kept (STATE/archive/program), as a
 # publication by this tree would leave it.
 this_program() {
-    local program
+    local program committed
+    committed=$(tree_commit) || exit
     program=$(readlink -f "$1/archive")/program
     rm -rf "$program"
     mkdir -p "$program"
-    cp -a "$top"/dist/{apt-repository,debian-chroot,debian-mirror,stringa_apt,stringa-archive-keyring} "$program/"
+    cp -a "$committed"/dist/{apt-repository,debian-chroot,debian-mirror,stringa_apt,stringa-archive-keyring} "$program/"
 }
 # blhc_judges LOG: blhc, Debian's judge of a build log's hardening flags
 # (--all --debian, as Debian's shared CI runs it), on LOG: its verdict
@@ -86,6 +86,8 @@ blhc_judges() {
     [ -s "$work/blhc.txt" ] || echo "  (silent)"
     ((status == 0)) || { echo "expected blhc to find every hardening flag; it said the above (status $status)"; exit 1; }
 }
+# built CHECK BUILD: the folder of the build BUILD (source, a release or
+# CROSS-ARCH) that dist/apt-repository made in the fixture of CHECK.
 built() {
     local out
     out=$(fixture_out "$1") || exit
@@ -97,18 +99,21 @@ built() {
 # debian-source), and BUILD made from it by dist/apt-repository, in this
 # check's out/.
 build_with_repository() {
-    local source
+    local source committed
     need devscripts
+    committed=$(tree_commit) || exit
     source=$(built debian-source source)
     fresh "$work/out"
     cp -r "$source" "$work/out/"
-    quietly "$work/build.log" "$top/dist/apt-repository" --builds "$work/out" --build "$1"
+    quietly "$work/build.log" "$committed/dist/apt-repository" --builds "$work/out" --build "$1"
 }
 
 # source_tree DIR: the commit's tracked files, as they are, in DIR/stringa.
 source_tree() {
+    local committed
+    committed=$(tree_commit) || exit
     fresh "$1/stringa"
-    git archive HEAD | tar -x -C "$1/stringa"
+    git -C "$committed" archive HEAD | tar -x -C "$1/stringa"
 }
 
 # job RELEASE ARCHITECTURE VARIANT PACKAGES SCRIPT [FILE...]

@@ -167,19 +167,22 @@ copy_tree() {
         tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
-# clone_tree DIR: a git clone of the tree in DIR, with the work tree's
-# changes (but what git ignores) committed there, so that what a check
-# runs in it sees them as a commit.
+# tree_commit: the repository whose HEAD is the tree under test, the work
+# tree committed by the fixture commit (ci/checks/commit), printed. A
+# check that needs git reads it, never this checkout's HEAD, and requires
+# that fixture (COMMIT in ci/CMakeLists.txt).
+tree_commit() {
+    local repo=${STRINGA_CHECKS_WORK:-}/commit/out
+    [ -d "$repo/.git" ] || { echo "no $repo: this check requires the fixture commit" >&2; exit 1; }
+    echo "$repo"
+}
+# clone_tree DIR: a git clone of the tree under test (tree_commit) in DIR.
 clone_tree() {
-    local git=(git -C "$1" -c user.name=CI -c user.email=ci@localhost -c commit.gpgsign=false)
+    local repo
+    repo=$(tree_commit) || exit
     fresh "$1"
     rmdir "$1"
-    git clone -q "$top" "$1"
-    copy_tree "$1"
-    if [ -n "$("${git[@]}" status --porcelain)" ]; then
-        "${git[@]}" add -A
-        "${git[@]}" commit -q -m "the work tree"
-    fi
+    git clone -q "$repo" "$1"
 }
 
 # The targets' table (ci/targets), as its one reader prints it: a row a

@@ -211,16 +211,13 @@ releases_where() {
     rows=$(releases_table "${columns[@]}") || exit 1
     awk -F '\t' "$2" <<<"$rows"
 }
-# The release on which the packages are cross-built, and the newest, on
-# which the architecture-independent ones are built.
-cross_release() { releases_where "codename cross" '$2 == "yes" { print $1 }'; }
-newest_release() { releases_where codename '{ r = $1 } END { print r }'; }
-# The newest stable release (the last with no alias), and the oldest.
-stable_release() { releases_where "codename alias" '$2 == "-" { r = $1 } END { print r }'; }
-oldest_release() { releases_where codename 'NR == 1 { print $1 }'; }
-# The releases installed in testbeds: all but testing, which moves between
-# the others.
-installed_releases() { releases_where "codename alias" '$2 != "testing" { print $1 }'; }
+# releases_with ROLE: the releases whose roles (ci/releases) include ROLE.
+releases_with() { releases_where "codename roles" "\$2 ~ /(^|,)$1(,|\$)/ { print \$1 }"; }
+# The release on which the packages are cross-built, the one on which the
+# architecture-independent ones are built, and those installed in testbeds.
+cross_release() { releases_with cross; }
+arch_all_release() { releases_with arch-all; }
+installed_releases() { releases_with installed; }
 # The Debian architectures the packages are cross-built for.
 debian_cross() {
     local rows

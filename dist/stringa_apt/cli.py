@@ -238,8 +238,9 @@ class Tree:
         self.dist = f"{top}/dist"
         self.releases = tables.releases(top)
         self.by_codename = {release.codename: release for release in self.releases}
-        # The architecture-independent packages are built on the newest release.
-        self.newest = self.releases[-1]
+        # The release that builds the architecture-independent packages
+        # (ci/table has judged that there is one).
+        self.newest = next(release for release in self.releases if release.arch_all)
         self.cross = tables.cross_architectures(top)
         self.cross_release = next((release for release in self.releases if release.cross), None)
         self.maintainer = builds.maintainer(top)
@@ -324,7 +325,8 @@ def build_only(options, tree, only, work):
 
 def release_record(release):
     return {"codename": release.codename, "alias": release.alias, "number": release.number,
-            "suffix": release.suffix, "cross": release.cross, "lintian": release.lintian}
+            "suffix": release.suffix, "cross": release.cross, "lintian": release.lintian,
+            "arch_all": release.arch_all}
 
 
 def command_line(program, state, folder, *words):

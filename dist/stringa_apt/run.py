@@ -54,6 +54,16 @@ def git_archive(top, into):
     _checked(["tar", "-x", "--warning=no-timestamp", "-C", into], "tar", input=archive)
 
 
+def table(top, name, *columns):
+    """The rows of the checkout's table ci/NAME, as ci/table, the tables'
+    one reader, prints them once it has judged them: each a list of the
+    columns asked for. A row that breaks a rule fails, in its words."""
+    done = subprocess.run(["bash", f"{top}/ci/table", name, *columns], capture_output=True, text=True)
+    if done.returncode != 0:
+        fail(done.stderr.strip() or f"ci/table {name} failed (status {done.returncode})")
+    return [line.split("\t") for line in done.stdout.splitlines()]
+
+
 def cmake_script(script, *definitions, check=True):
     """What the CMake script prints (cmake -P), with -D definitions."""
     done = _run(["cmake", *[f"-D{d}" for d in definitions], "-P", *script], capture=True)

@@ -1,55 +1,78 @@
-"""The publisher's reader of ci/'s tables: the rows, and each rule a row
-can break, named by file and line."""
+"""The publisher's view of ci/'s tables, through their one reader,
+ci/table: the rows, and each rule a row can break, named by file and line."""
 import os
+import shutil
 import tempfile
 import unittest
 
 from stringa_apt import tables
 from stringa_apt.run import Failure
 
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RELEASES = """\
-# codename alias number suffix cross lintian
-bookworm    -         12      ~deb12  -      --fail-on error,warning
-trixie      -         13      ~deb13  yes    --fail-on error,warning,info --suppress-tags newer-standards-version
-sid         unstable  -       -       -      --fail-on error,warning
+# codename alias number suffix roles lintian
+bookworm    -         12      ~deb12  installed,readme          --fail-on error,warning
+trixie      -         13      ~deb13  stable,cross,installed    --fail-on error,warning,info --suppress-tags newer-standards-version
+sid         unstable  -       -       arch-all,installed        --fail-on error,warning
 """
 
 
 class Tables(unittest.TestCase):
     def tree(self, releases):
         top = tempfile.mkdtemp()
-        self.addCleanup(lambda: __import__("shutil").rmtree(top))
+        self.addCleanup(shutil.rmtree, top)
         os.mkdir(f"{top}/ci")
+        shutil.copy(f"{TOP}/ci/table", f"{top}/ci/table")
+        shutil.copy(f"{TOP}/ci/targets", f"{top}/ci/targets")
+        with open(f"{top}/VERSION", "w") as file:
+            file.write("2.0.0+git\n")
         with open(f"{top}/ci/releases", "w") as file:
             file.write(releases)
         return top
 
-    def test_releases_in_order_with_their_names_and_suites(self):
+    def test_releases_in_order_with_their_names_suites_and_roles(self):
         releases = tables.releases(self.tree(RELEASES))
         self.assertEqual([r.codename for r in releases], ["bookworm", "trixie", "sid"])
         bookworm, trixie, sid = releases
         self.assertEqual((bookworm.suite, bookworm.named, bookworm.suffix), ("bookworm", "Debian 12 (bookworm)", "~deb12"))
         self.assertEqual((sid.suite, sid.named, sid.suffix), ("unstable", "Debian unstable (sid)", ""))
-        self.assertTrue(trixie.cross)
-        self.assertFalse(sid.cross)
+        self.assertEqual([(r.cross, r.arch_all) for r in releases], [(False, False), (True, False), (False, True)])
         # The last column is the rest of the line, spaces and all.
         self.assertEqual(trixie.lintian, "--fail-on error,warning,info --suppress-tags newer-standards-version")
 
-    def test_a_broken_row_is_refused_naming_its_line(self):
+    def test_a_broken_table_is_refused_naming_its_line_and_rule(self):
+        duke = "duke        testing   15      ~deb15  -                 --fail-on error\n"
         cases = {
             "a row twice": (RELEASES + "trixie  -  13  ~deb13  -  --fail-on error\n",
                             "ci/releases:5: a second row for trixie (the first is line 3)"),
             "indented": (RELEASES.replace("sid ", " sid"), "ci/releases:4: a row must start at the first character"),
-            "a column short": (RELEASES.replace("~deb12  -      --fail-on error,warning", "~deb12"),
+            "a column short": (RELEASES.replace("~deb12  installed,readme          --fail-on error,warning", "~deb12"),
                                "ci/releases:2: expected 6 columns, found 4"),
-            "two cross releases": (RELEASES.replace("~deb12  -  ", "~deb12  yes"),
-                                   "more than one release cross-builds"),
+            "a row after unstable": (RELEASES + duke, "ci/releases:5: duke: a row after unstable (sid, line 4)"),
+            "suffixes out of order": (RELEASES.replace("~deb13", "~deb11"),
+                                      "ci/releases:3: trixie's builds sort before bookworm's (line 2)"),
+            "two stable releases": (RELEASES.replace("installed,readme ", "stable,installed "),
+                                    "two releases say stable, bookworm (line 2) and trixie (line 3)"),
+            "no arch-all": (RELEASES.replace("arch-all,installed", "installed         "),
+                            "ci/releases: no release says arch-all"),
+            "an unknown role": (RELEASES.replace("installed,readme", "installed,reedme"),
+                                "ci/releases:2: bookworm: no role reedme"),
             "empty": ("# nothing\n", "ci/releases: empty"),
         }
         for name, (text, said) in cases.items():
             with self.subTest(name), self.assertRaises(Failure) as refused:
                 tables.releases(self.tree(text))
             self.assertIn(said, str(refused.exception), name)
+
+    def test_an_alias_names_one_release(self):
+        text = RELEASES.replace("bookworm    -       ", "bookworm    unstable")
+        with self.assertRaises(Failure) as refused:
+            tables.releases(self.tree(text))
+        self.assertIn("ci/releases:4: sid: the alias unstable is line 2's already", str(refused.exception))
+
+    def test_cross_architectures_from_the_targets(self):
+        self.assertIn("arm64", tables.cross_architectures(self.tree(RELEASES)))
+        self.assertNotIn("amd64", tables.cross_architectures(self.tree(RELEASES)))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(stringa_top_level)
+    # The install's manifest, made by whoever configures: an install as
+    # root (sudo cmake --install) then writes into it and leaves it theirs,
+    # for the README's uninstall line.
+    file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt)
     if(WIN32)
         install(TARGETS stringa DESTINATION . COMPONENT program)
         install(FILES LICENSE README.md DESTINATION . COMPONENT program)

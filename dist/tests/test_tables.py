@@ -18,14 +18,14 @@ sid         unstable  -       -       arch-all,installed        --fail-on error,
 
 
 class Tables(unittest.TestCase):
-    def tree(self, releases):
+    def tree(self, releases, version="2.0.0+git"):
         top = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, top)
         os.mkdir(f"{top}/ci")
         shutil.copy(f"{TOP}/ci/table", f"{top}/ci/table")
         shutil.copy(f"{TOP}/ci/targets", f"{top}/ci/targets")
         with open(f"{top}/VERSION", "w") as file:
-            file.write("2.0.0+git\n")
+            file.write(version + "\n")
         with open(f"{top}/ci/releases", "w") as file:
             file.write(releases)
         return top
@@ -63,6 +63,14 @@ class Tables(unittest.TestCase):
             with self.subTest(name), self.assertRaises(Failure) as refused:
                 tables.releases(self.tree(text))
             self.assertIn(said, str(refused.exception), name)
+
+    def test_the_order_is_judged_for_a_release_as_for_a_snapshot(self):
+        for version in ("2.0.0", "2.0.0+git"):
+            with self.subTest(version):
+                self.assertEqual(len(tables.releases(self.tree(RELEASES, version))), 3)
+                with self.assertRaises(Failure) as refused:
+                    tables.releases(self.tree(RELEASES.replace("~deb13", "~deb11"), version))
+                self.assertIn("2.0.0~deb11 is not later than 2.0.0~deb12", str(refused.exception))
 
     def test_an_alias_names_one_release(self):
         text = RELEASES.replace("bookworm    -       ", "bookworm    unstable")

@@ -169,8 +169,8 @@ copy_tree() {
 
 # tree_commit: the repository whose HEAD is the tree under test, the work
 # tree committed by the fixture commit (ci/checks/commit), printed. A
-# check that needs git reads it, never this checkout's HEAD, and requires
-# that fixture (COMMIT in ci/CMakeLists.txt).
+# check that needs git reads it, never this checkout's HEAD; the suite
+# makes every check whose script calls it require that fixture.
 tree_commit() {
     local repo=${STRINGA_CHECKS_WORK:-}/commit/out
     [ -d "$repo/.git" ] || { echo "no $repo: this check requires the fixture commit" >&2; exit 1; }

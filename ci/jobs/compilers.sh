@@ -2,8 +2,7 @@
 # Run in a chroot of a Debian release, from /work (the tree in stringa/):
 # each compiler named, through the strict preset of its family, everything
 # built with warnings as errors and every test run; then a consumer of the
-# header through a plain -I, with every warning the compiler has (clang's
-# -Weverything, less those for C++98, which a C++11 header cannot meet).
+# header with every warning the compiler has (jobs/every-warning.sh).
 #
 # Usage: bash jobs/compilers.sh COMMAND...
 set -euo pipefail
@@ -23,9 +22,5 @@ for cxx in "$@"; do
     ctest --test-dir "build/$cxx" --no-tests=error --output-on-failure -j4 >"../out/$cxx.test.log" 2>&1 ||
         { tail -n 60 "../out/$cxx.test.log"; echo "failed: the tests built by $cxx"; exit 1; }
     grep -E '^[0-9]+% tests passed' "../out/$cxx.test.log"
-    every=(-Wall -Wextra -Wpedantic -Weffc++)
-    [[ $cxx != clang* ]] || every=(-Weverything -Wno-c++98-compat -Wno-c++98-compat-pedantic)
-    printf '#include "Stringa.h"\nint main()\n{\n    Stringa a;\n    a = "Milano";\n    a.Mostra();\n}\n' >../consumer.cpp
-    "$cxx" -std=c++17 "${every[@]}" -Werror -I include ../consumer.cpp -o ../consumer
-    echo "consumer through -I, ${every[*]} -Werror: $(../consumer)"
+    bash ../jobs/every-warning.sh "$cxx" ..
 done

@@ -73,7 +73,7 @@ this_program() {
     program=$(readlink -f "$1/archive")/program
     rm -rf "$program"
     mkdir -p "$program"
-    cp -a "$committed"/dist/{apt-repository,debian-chroot,debian-mirror,stringa_apt,stringa-archive-keyring} "$program/"
+    cp -a "$committed"/dist/{apt-repository,debian-chroot,debian-mirror,sandbox,stringa_apt,stringa-archive-keyring} "$program/"
 }
 # blhc_judges LOG: blhc, Debian's judge of a build log's hardening flags
 # (--all --debian, as Debian's shared CI runs it), on LOG: its verdict

@@ -1,18 +1,22 @@
 """The builds a publication needs, each kept in the builds folder, a folder
 a build (source, a release, RELEASE-ARCH, keyring) with its packages, its
 .changes, .buildinfo and log, and lintian's report; one marked done for a
-version is used as it is. The source package is made once, by dpkg-source;
-each release's binaries by sbuild in a new copy of that release's chroot
-(dist/debian-chroot), judged by its lintian, side by side."""
+version is used as it is. Every build runs where it reaches nothing of the
+host: the source package is made once, by dpkg-source in dist/sandbox;
+each release's binaries by sbuild in its unshare mode, each in a new copy
+of that release's chroot (dist/debian-chroot), judged by its lintian, side
+by side. What a build returns is taken only as the regular files that its
+.changes (or .dsc) names, with the checksums it gives them."""
 from concurrent.futures import ThreadPoolExecutor, as_completed
-import glob
+import hashlib
 import os
+import re
 import shlex
 import shutil
 import time
 
 from debian.changelog import Changelog
-from debian.deb822 import Deb822
+from debian.deb822 import Changes, Deb822, Dsc
 
 from . import run
 from .run import fail, say
@@ -37,29 +41,150 @@ def rfc2822(seconds):
     return time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(seconds))
 
 
-def source_package(top, builds, work, version, channel, newest_suite):
-    """The source package of the commit, once: kept where it is of version."""
+# What a build's chroot holds beyond Debian's buildd variant: lintian,
+# which judges the build there; the source packages' chroot, what the
+# snapshot's step runs (cmake/snapshot.cmake, with dch).
+CHROOT_PACKAGES = "lintian"
+SOURCE_PACKAGES = "cmake,devscripts"
+
+# The files of a build folder that are its own record, not its build.
+RECORDS = ("done", "left-out", "job.log", "lintian.txt", "dpkg-source.log", "SHA256SUMS")
+
+
+def build_chroot(dist, release, log, host=None, packages=CHROOT_PACKAGES):
+    """The tarball a build of release starts from (status, path): with the
+    host architecture's C and C++ libraries where it cross-builds."""
+    architectures = "amd64"
+    if host:
+        architectures += f",{host}"
+        packages += f",libc6:{host},libstdc++6:{host}"
+    return run.debian_chroot(dist, release.codename, "buildd", architectures, packages, log)
+
+
+def sandbox_folder(work, name):
+    """A new folder for a build's own files, which its mapped uid can enter
+    (work["open"]: under TMPDIR, the caller's, mode 0755)."""
+    folder = f"{work['open']}/{name}"
+    os.makedirs(folder)
+    return folder
+
+
+def take_named(out, into, listed, what):
+    """The files that listed (a .changes or .dsc, in out) names, copied from
+    out into into following no link, each checked against its SHA256 there:
+    {name: SHA256}, listed itself included. A link, a device, a file it does
+    not name or a checksum that differs is a refusal that names it."""
+    text = run.read_regular(f"{out}/{listed}")
+    document = (Dsc if listed.endswith(".dsc") else Changes)(text)
+    named = {entry["name"]: entry["sha256"] for entry in document.get("Checksums-Sha256", [])}
+    for name in named:
+        if "/" in name or name.startswith(".") or name == listed:
+            fail(f"{what}: its {listed} names {name!r}, which is no file name of a build: refused, and nothing "
+                 "of it is published")
+    taken = {}
+    for name, digest in named.items():
+        try:
+            got = run.copy_regular(f"{out}/{name}", f"{into}/{name}")
+        except FileNotFoundError:
+            fail(f"{what}: {name}, which its {listed} names, is missing: refused, and nothing of it is published")
+        except run.Failure as refusal:
+            fail(f"{what}: {refusal}, which its {listed} names: refused, and nothing of it is published")
+        if got != digest:
+            fail(f"{what}: {name}'s SHA256 is {got}, not {digest} as its {listed} says: refused, and nothing of it "
+                 "is published")
+        taken[name] = got
+    with open(f"{into}/{listed}", "wb") as file:
+        file.write(text)
+    taken[listed] = hashlib.sha256(text).hexdigest()
+    return taken
+
+
+def write_sums(directory, taken):
+    """The build's files and their SHA256, in its SHA256SUMS."""
+    with open(f"{directory}/SHA256SUMS", "w") as file:
+        file.writelines(f"{digest}  {name}\n" for name, digest in sorted(taken.items()))
+
+
+def sums(directory):
+    """The SHA256 of each file of a build folder but its records: {name:
+    SHA256}. Anything there that is not a regular file is a refusal."""
+    found = {}
+    for name in sorted(os.listdir(directory)):
+        if name in RECORDS or name.endswith(".build"):
+            continue
+        found[name] = hashlib.sha256(run.read_regular(f"{directory}/{name}")).hexdigest()
+    return found
+
+
+def read_sums(directory):
+    """What the build's SHA256SUMS says: {name: SHA256}, or None."""
+    try:
+        text = run.read_regular(f"{directory}/SHA256SUMS").decode()
+    except FileNotFoundError:
+        return None
+    return {name: digest for digest, name in (line.split("  ", 1) for line in text.splitlines())}
+
+
+def judge_kept(builds, names, record, built_now):
+    """The builds names of the folder builds, as this state records them
+    (record: {name: {"done": ..., "files": {name: SHA256}}}): one this run
+    did not build is refused where its files differ from the record of the
+    same build, or, made elsewhere (--build), from its own SHA256SUMS.
+    Returns the new record."""
+    new = {}
+    for name in dict.fromkeys(names):
+        done = done_as(builds, name)
+        if done is None:
+            continue
+        directory = f"{builds}/{name}"
+        found = sums(directory)
+        entry = record.get(name)
+        if name not in built_now:
+            expected, said = (entry["files"], "this state recorded when it was built") \
+                if entry and entry["done"] == done else (read_sums(directory), "its SHA256SUMS says")
+            if found != expected:
+                differ = sorted(set(found.items()) ^ set((expected or {}).items()))
+                fail(f"the build {name} in {builds} is not what {said} ({differ[0][0] if differ else 'SHA256SUMS'} "
+                     f"differs): it is not signed; remove {directory}, and run this again to build it anew")
+        new[name] = {"done": done, "files": found}
+    return new
+
+
+def source_package(top, dist, builds, work, version, channel, newest):
+    """The source package of the commit, once: kept where it is of version
+    (False), else built (True). The commit's files are written into the snapshot and packed by
+    dpkg-source in dist/sandbox, in a chroot of the newest release."""
     source = f"{builds}/source"
     if done_as(builds, "source") == version:
         say(f"kept: source, stringa {version}")
-        return
+        return False
     shutil.rmtree(source, ignore_errors=True)
-    tree = f"{work}/source/stringa"
-    os.makedirs(tree)
     os.makedirs(source)
-    run.git_archive(top, tree)
-    if channel != "release":
-        run.cmake_script([f"{tree}/cmake/snapshot.cmake"], f"SUITE={newest_suite}")
-    with open(f"{tree}/VERSION") as file:
-        if file.read().strip() != version:
-            fail(f"the source package's version is not {version}")
-    shutil.copy(f"{tree}/cmake/archive-commit.txt", f"{source}/commit")
-    run.dpkg_source(f"{work}/source", "stringa", f"{source}/dpkg-source.log", "dpkg-source failed")
-    for built in glob.glob(f"{work}/source/stringa_*"):
-        shutil.move(built, source)
+    log = f"{source}/dpkg-source.log"
+    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
+    if status != 0:
+        fail(f"no Debian {newest.codename} chroot for the source package; its log: {log}")
+    folder = sandbox_folder(work, "source")
+    run.git_archive(top, folder)
+    snapshot = "" if channel == "release" else f"cmake -DSUITE={shlex.quote(newest.suite)} -P cmake/snapshot.cmake\n"
+    # (dpkg-source packs the folder it is given, named as the package.)
+    script = f"{snapshot}mkdir /tmp/source && cp -a /work/. /tmp/source/stringa\ncd /tmp/source\n" \
+        "dpkg-source --build stringa\nmkdir /work/.built\ncp stringa_* stringa/VERSION stringa/cmake/archive-commit.txt " \
+        "/work/.built/"
+    if run.sandbox(dist, tarball, folder, script, log) != 0:
+        with open(log, errors="replace") as file:
+            print(file.read(), end="", flush=True)
+        fail("dpkg-source failed")
+    built = f"{folder}/.built"
+    if run.read_regular(f"{built}/VERSION").decode().strip() != version:
+        fail(f"the source package's version is not {version}")
+    taken = take_named(built, source, f"stringa_{version}.dsc", "the source package")
+    run.copy_regular(f"{built}/archive-commit.txt", f"{source}/commit")
+    write_sums(source, taken)
     with open(f"{source}/done", "w") as file:
         file.write(f"{version}\n")
     say(f"built: source, stringa {version}")
+    return True
 
 
 def rebuild_entry(version, release, dist, what, maintainer_, seconds):
@@ -72,30 +197,45 @@ def rebuild_entry(version, release, dist, what, maintainer_, seconds):
     return str(changelog).rstrip("\n")
 
 
-def job_script(name, dsc, maintainer_, options, lintian, judge_source):
-    """What runs in the build's chroot: sbuild, then lintian as a user."""
-    sbuild = ["sbuild", "--chroot-mode=autopkgtest", "--autopkgtest-virt-server=autopkgtest-virt-null",
-              "--no-run-lintian", "--no-run-piuparts", "--no-run-autopkgtest", "--no-source-only-changes",
-              "--purge-deps=never", f"--maintainer={maintainer_}", *options, f"/source/{os.path.basename(dsc)}"]
-    judged = f"/source/{os.path.basename(dsc)}" if judge_source else ""
-    return "\n".join([
-        "set -eu",
-        f"cd /{name}",
-        # (The build dependencies stay: the copy of the chroot is thrown
-        # away, and removing them took half a minute of each build.)
-        # Its failure ends with what went wrong, from sbuild's own log (the
-        # dated file; the other name is a link to it): what apt could not
-        # fetch, or the build's first errors (a missing build dependency
-        # shows there), which its last lines do not show.
-        " ".join(shlex.quote(word) for word in sbuild) + " >sbuild.out 2>&1 || { cat sbuild.out; "
-        'grep -h -m 20 -E "^(E: Failed to fetch|Err:|CMake Error)|: error: " "$(ls ./*Z.build | head -n 1)" || true; '
-        "exit 1; }",
-        # lintian as a user, as it asks; the source package with each
-        # release's own build (a cross-build's release has judged it).
-        "useradd --create-home lintian && chown -R lintian .",
-        f"runuser -u lintian -- lintian {lintian} {judged} ./*.changes >lintian.txt 2>&1 || "
-        "{ cat lintian.txt; exit 1; }",
-        ""])
+def perl_string(text):
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+
+def sbuild_config(unpack, lintian):
+    """sbuild's configuration for a build (its SBUILD_CONFIG): the build as
+    the chroot's own user sbuild; its copy of the chroot unpacked under
+    unpack; lintian run with the options lintian, its failure the build's."""
+    return "".join([
+        "$build_user = 'sbuild';\n",
+        f"$unshare_tmpdir_template = {perl_string(unpack + '/chroot.XXXXXXXXXX')};\n",
+        "$run_lintian = 1;\n",
+        "$lintian_require_success = 1;\n",
+        f"$lintian_opts = [{', '.join(perl_string(word) for word in shlex.split(lintian))}];\n",
+        "1;\n"])
+
+
+def lintian_report(log):
+    """What lintian said in sbuild's log: the lines after "Running
+    lintian...", up to sbuild's verdict on them."""
+    lines = log.splitlines()
+    try:
+        start = lines.index("Running lintian...") + 1
+    except ValueError:
+        return ""
+    said = []
+    for line in lines[start:]:
+        if line.startswith(("I: Lintian run was", "E: Lintian run failed")):
+            break
+        if line and line != "running with root privileges is not recommended!":
+            said.append(line)
+    return "".join(f"{line}\n" for line in said)
+
+
+def sbuild_errors(log):
+    """What went wrong, from sbuild's log: what apt could not fetch, or the
+    build's first errors (a missing build dependency shows there), which
+    its last lines do not show."""
+    return [line for line in log.splitlines() if re.match(r"^(E: Failed to fetch|Err:|CMake Error)|.*: error: ", line)][:20]
 
 
 class Build:
@@ -110,24 +250,15 @@ def sbuild(dist, builds, work, build, maintainer_):
     """The build into builds/NAME, its log there (job.log): True when
     built, "left out" when the mirror lacks a package its cross-build needs
     (said in NAME/left-out: not done, so that the next run tries it again),
-    False when it failed."""
+    False when it failed. What sbuild returns is taken as its .changes says
+    (take_named): a refusal there fails the publication."""
     directory = f"{builds}/{build.name}"
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(directory)
-    jobs = f"{work}/jobs/{build.name}"
-    os.makedirs(jobs)
-    with open(f"{jobs}/job", "w") as file:
-        file.write(job_script(build.name, build.dsc, maintainer_, build.options,
-                              f"--pedantic --display-info --display-experimental {build.release.lintian}",
-                              build.host is None))
+    log = f"{directory}/job.log"
     # A cross-build's chroot has the target's C and C++ libraries from the
     # start: where the mirror lacks them, it fails at once.
-    packages, architectures = "sbuild,autopkgtest,lintian,passwd", "amd64"
-    if build.host:
-        architectures += f",{build.host}"
-        packages += f",libc6:{build.host},libstdc++6:{build.host}"
-    log = f"{directory}/job.log"
-    status, tarball = run.debian_chroot(dist, build.release.codename, "buildd", architectures, packages, log)
+    status, tarball = build_chroot(dist, build.release, log, build.host)
     if status == 2 and build.host:
         # Left out only for the mirror's own 404 for a package file it
         # names while the chroot is made: never for a build that failed.
@@ -137,21 +268,40 @@ def sbuild(dist, builds, work, build, maintainer_):
         return "left out"
     if status != 0:
         return False
-    root = f"{work}/roots/{build.name}"
-    os.makedirs(root)
-    run.tar_extract(tarball, root)
-    for name in ("/etc/resolv.conf", "/etc/hosts"):
-        shutil.copy(name, f"{root}/etc/")
-    shutil.copytree(os.path.dirname(build.dsc), f"{root}/source")
-    shutil.copytree(jobs, f"{root}/{build.name}")
-    status = run.in_chroot(root, f"/{build.name}/job", log)
-    shutil.copytree(f"{root}/{build.name}", directory, dirs_exist_ok=True)
-    shutil.rmtree(root)
+    private = f"{work['folder']}/builds/{build.name}"
+    out = f"{private}/out"
+    os.makedirs(out)
+    with open(f"{private}/sbuild.conf", "w") as file:
+        file.write(sbuild_config(sandbox_folder(work, build.name),
+                                 f"--pedantic --display-info --display-experimental {build.release.lintian}"))
+    # (The build dependencies stay: the copy of the chroot is thrown away.)
+    status = run.sbuild(f"{private}/sbuild.conf",
+                        [f"--chroot={tarball}", f"--build-dir={out}", "--no-run-piuparts", "--no-run-autopkgtest",
+                         "--no-source-only-changes", "--purge-deps=never", f"--maintainer={maintainer_}",
+                         *build.options, build.dsc], log)
+    logs = [name for name in os.listdir(out) if re.fullmatch(r".+-[0-9T:-]+Z\.build", name)]
+    text = run.read_regular(f"{out}/{logs[0]}").decode(errors="replace") if len(logs) == 1 else ""
+    if logs:
+        # The log, named as sbuild's link to it names it.
+        run.copy_regular(f"{out}/{logs[0]}", f"{directory}/{re.sub(r'-[0-9T:-]+Z[.]build$', '.build', logs[0])}")
+    with open(f"{directory}/lintian.txt", "w") as file:
+        file.write(lintian_report(text))
     if status != 0:
+        # Its log's end, then what went wrong.
+        with open(log, "a") as file:
+            file.writelines(f"{line}\n" for line in [*text.splitlines()[-40:], *sbuild_errors(text)])
         return False
-    for name in ("job", "sbuild.out"):
-        if os.path.exists(f"{directory}/{name}"):
-            os.remove(f"{directory}/{name}")
+    changes = [name for name in os.listdir(out) if name.endswith(".changes")]
+    if len(changes) != 1:
+        fail(f"the build {build.name} returned {len(changes)} .changes files, not one: refused, and nothing of it is "
+             "published")
+    taken = take_named(out, directory, changes[0], f"the build {build.name}")
+    for name in sorted(os.listdir(out)):
+        if name not in taken and name not in logs and not (os.path.islink(f"{out}/{name}") and name.endswith(".build")
+                                                           and os.readlink(f"{out}/{name}") in logs):
+            fail(f"the build {build.name} returned {name}, which its {changes[0]} does not name: refused, and "
+                 "nothing of it is published")
+    write_sums(directory, taken)
     return True
 
 
@@ -167,7 +317,13 @@ def run_builds(dist, builds, work, todo, maintainer_, folder):
             futures[pool.submit(sbuild, dist, builds, work, build, maintainer_)] = build
         for future in as_completed(futures):
             build = futures[future]
-            result = future.result()
+            try:
+                result = future.result()
+            except run.Failure as refusal:
+                run.stderr(f"failed: {refusal}")
+                shutil.rmtree(f"{builds}/{build.name}", ignore_errors=True)
+                failed = True
+                continue
             if result == "left out":
                 with open(f"{builds}/{build.name}/left-out") as file:
                     say(file.read().rstrip("\n"))
@@ -231,23 +387,29 @@ def keyring_changelog(version, keys, maintainer_, seconds):
     return str(changelog)
 
 
-def keyring_source(dist, work, keyring_path, version, changelog, seconds, log_folder):
-    """The keyring package's source package, in work/keyring-dsc: its .dsc.
-    Every file of it dated at its changelog's date (seconds), whatever the
-    checkout's were, so that the same keys give the same bytes."""
-    tree = f"{work}/keyring-source/stringa-archive-keyring"
+def keyring_source(dist, newest, work, keyring_path, version, changelog, seconds, log_folder):
+    """The keyring package's source package, by dpkg-source in dist/sandbox,
+    in log_folder: its .dsc. Every file of it dated at its changelog's date
+    (seconds), whatever the checkout's were, so that the same keys give the
+    same bytes."""
+    folder = sandbox_folder(work, "keyring-source")
+    tree = f"{folder}/stringa-archive-keyring"
     shutil.copytree(f"{dist}/stringa-archive-keyring/debian", f"{tree}/debian")
     shutil.copy(keyring_path, f"{tree}/stringa-archive-keyring.gpg")
     with open(f"{tree}/debian/changelog", "w") as file:
         file.write(changelog)
-    for folder, names, files in os.walk(tree):
+    for top, names, files in os.walk(tree):
         for name in [*names, *files]:
-            os.utime(os.path.join(folder, name), (seconds, seconds))
+            os.utime(os.path.join(top, name), (seconds, seconds))
     os.utime(tree, (seconds, seconds))
     os.makedirs(log_folder, exist_ok=True)
-    run.dpkg_source(f"{work}/keyring-source", "stringa-archive-keyring", f"{log_folder}/dpkg-source.log",
-                    "dpkg-source failed on the keyring package")
-    os.makedirs(f"{work}/keyring-dsc")
-    for built in glob.glob(f"{work}/keyring-source/stringa-archive-keyring_*"):
-        shutil.move(built, f"{work}/keyring-dsc/")
-    return f"{work}/keyring-dsc/stringa-archive-keyring_{version}.dsc"
+    log = f"{log_folder}/dpkg-source.log"
+    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
+    if status != 0 or run.sandbox(dist, tarball, folder, "dpkg-source --build stringa-archive-keyring", log) != 0:
+        with open(log, errors="replace") as file:
+            print(file.read(), end="", flush=True)
+        fail("dpkg-source failed on the keyring package")
+    into = f"{work['folder']}/keyring-dsc"
+    os.makedirs(into)
+    take_named(folder, into, f"stringa-archive-keyring_{version}.dsc", "the keyring's source package")
+    return f"{into}/stringa-archive-keyring_{version}.dsc"

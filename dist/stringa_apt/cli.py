@@ -10,11 +10,12 @@ import re
 import shlex
 import shutil
 import signal
+import stat
 import sys
 import tempfile
 import time
 
-from . import archive, builds, folder as live, keys, pages, run, tables, tree as tree_module
+from . import archive, builds, folder as live, keys, pages, paths, run, tables, tree as tree_module
 from .run import fail, say
 from .state import State
 
@@ -129,7 +130,6 @@ def parse(argv):
         if not operands[0]:
             raise UsageError("FOLDER is empty")
         options.folder = os.path.realpath(operands[0])
-        options.builds = options.builds or f"{options.folder}.builds"
     return options
 
 
@@ -157,6 +157,10 @@ def check_state(options):
     if os.path.dirname(state) == os.path.dirname(folder):
         fail(f"the state folder {state} is beside {folder}, where a web server serving its parent would "
              "serve it: name another with --state")
+    # Folders that only the caller can change, before anything changes.
+    builds = os.path.abspath(options.builds or f"{state}/builds")
+    for path, what in ((state, "the state"), (builds, "the builds folder"), (folder, "the folder")):
+        paths.check_owned(path, what)
     published = os.path.isdir(f"{state}/archive/db")
     if os.path.isdir(folder) and os.listdir(folder):
         if not (os.path.isfile(f"{folder}/stringa-archive-keyring.gpg") and os.path.isdir(f"{folder}/dists")):
@@ -172,29 +176,58 @@ def check_state(options):
              f"was restored to publish into {folder} in its place, say so with --moved")
     os.makedirs(state, exist_ok=True)
     os.chmod(state, 0o700)
-    # One run at a time on a folder and its state.
-    lock = open(f"{state}/lock", "a")
+    # One run at a time on a folder and its state, and on its builds.
+    lock = lock_folder(state, f"another publication into {folder} is running")
+    os.makedirs(builds, exist_ok=True)
+    builds_lock = lock if builds == f"{state}/builds" else lock_folder(builds, f"another run builds into {builds}")
+    return state, builds, (lock, builds_lock)
+
+
+def lock_folder(folder, running):
+    """folder's lock, taken for this run (its file, held open); refused
+    while another run holds it, saying running."""
+    lock = open(f"{folder}/lock", "a")
     try:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
-        fail(f"another publication into {folder} is running (it holds {state}/lock): wait for it to end, "
-             "then run this again")
-    return state, lock
+        fail(f"{running} (it holds {folder}/lock): wait for it to end, then run this again")
+    return lock
+
+
+def runtime_folder():
+    """A folder of the caller's alone with a short path, for the gpg home's
+    link: XDG_RUNTIME_DIR where it is one (the caller's, mode 0700), else
+    /run/stringa-apt, made so; never a shared name another user could
+    plant."""
+    given = os.environ.get("XDG_RUNTIME_DIR")
+    if given and os.path.isabs(given):
+        facts = os.lstat(given) if os.path.lexists(given) else None
+        if facts and stat.S_ISDIR(facts.st_mode) and facts.st_uid == os.geteuid() and not facts.st_mode & 0o077:
+            return given
+    folder = "/run/stringa-apt"
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    facts = os.lstat(folder)
+    if not stat.S_ISDIR(facts.st_mode) or facts.st_uid != os.geteuid() or facts.st_mode & 0o077:
+        fail(f"{folder} is not a folder of the caller's alone (owner uid {facts.st_uid}, mode "
+             f"{stat.filemode(facts.st_mode)}): remove it, and run this again")
+    return folder
 
 
 def gnupg_home(state, work):
     """The state's gpg home, as gpg reaches it: gpg-agent's socket path must
-    be short, whatever the state folder's is, so through a link in /tmp."""
+    be short, whatever the state folder's is, so through a link in a folder
+    of the caller's (runtime_folder)."""
     shown = f"{state}/gnupg"
     os.makedirs(shown, exist_ok=True)
     os.chmod(shown, 0o700)
     if "gnupg_link" not in work:
+        runtime = runtime_folder()
         # A run that was killed left its link, and its gpg-agent: both go.
-        for stale in glob.glob("/tmp/stringa-gnupg.*/home"):
+        for stale in glob.glob(f"{glob.escape(runtime)}/stringa-gnupg.*/home"):
             if os.path.islink(stale) and os.readlink(stale) == shown:
                 run.gpg_agent_stop(stale)
                 shutil.rmtree(os.path.dirname(stale), ignore_errors=True)
-        work["gnupg_link"] = tempfile.mkdtemp(prefix="stringa-gnupg.", dir="/tmp")
+        work["gnupg_link"] = tempfile.mkdtemp(prefix="stringa-gnupg.", dir=runtime)
         os.symlink(shown, f"{work['gnupg_link']}/home")
     return f"{work['gnupg_link']}/home", shown
 
@@ -295,8 +328,13 @@ def publication(argv):
             fail(f"no build {name} (source, a release of ci/releases, or "
                  f"{cross_release.codename if cross_release else 'RELEASE'}-ARCH)")
 
+    # The run's own files, and a folder for what the builds' mapped uid
+    # writes (its copies of the chroots, the source trees), which it must
+    # be able to enter.
     work = {"folder": tempfile.mkdtemp(), "top": tree_top}
     try:
+        work["open"] = tempfile.mkdtemp(prefix="stringa-apt.")
+        os.chmod(work["open"], 0o755)
         if not options.folder:
             return build_only(options, tree, only, work)
         return publish(options, tree, suites, channel, only, work)
@@ -305,21 +343,25 @@ def publication(argv):
             run.gpg_agent_stop(f"{work['gnupg_link']}/home")
             shutil.rmtree(work["gnupg_link"], ignore_errors=True)
         shutil.rmtree(work["folder"], ignore_errors=True)
+        if "open" in work:
+            shutil.rmtree(work["open"], ignore_errors=True)
 
 
 def build_only(options, tree, only, work):
     """--build: the builds named, into the builds folder, and no more."""
-    os.makedirs(options.builds, exist_ok=True)
     built = os.path.abspath(options.builds)
+    paths.check_owned(built, "the builds folder")
+    os.makedirs(built, exist_ok=True)
+    lock = lock_folder(built, f"another run builds into {built}")
     run.log_path = f"{built}/log"
     version = tree_module.version(tree.top)
     channel = tree_module.channel(tree.top)
-    builds.source_package(tree.top, built, work["folder"], version, channel, tree.newest.suite)
-    with open(f"{built}/source/commit") as file:
-        epoch = int(file.read().split()[0])
+    builds.source_package(tree.top, tree.dist, built, work, version, channel, tree.newest)
+    epoch = int(run.read_regular(f"{built}/source/commit").split()[0])
     todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version, channel,
                                  tree.maintainer, epoch)
-    builds.run_builds(tree.dist, built, work["folder"], todo, tree.maintainer, None)
+    builds.run_builds(tree.dist, built, work, todo, tree.maintainer, None)
+    lock.close()
     return 0
 
 
@@ -352,7 +394,7 @@ def complete_pending(store, folder, now):
 def publish(options, tree, suites, channel, only, work):
     scratch = work["folder"]
     folder = options.folder
-    state, lock = check_state(options)
+    state, built, locks = check_state(options)
     run.log_path = f"{state}/log"
     open(run.log_path, "w").close()
     store = State(state)
@@ -402,11 +444,9 @@ def publish(options, tree, suites, channel, only, work):
         file.write(keyring)
     for fingerprint in fingerprints:
         say(f"  key {fingerprint}")
-    os.makedirs(options.builds, exist_ok=True)
-    built = os.path.abspath(options.builds)
 
     # The source package, once; then each release's binaries.
-    todo, version = [], None
+    todo, version, built_now = [], None, set()
     # A release leaves once its users have had notice: from the first run
     # that found it frozen, or this one.
     frozen = record.get("frozen", {})
@@ -422,9 +462,9 @@ def publish(options, tree, suites, channel, only, work):
         for codename in suites if current else []:
             archive.refuse_older(store.archive(current), codename if channel == "release" else f"{codename}-snapshot",
                                  version)
-        builds.source_package(tree.top, built, scratch, version, channel, tree.newest.suite)
-        with open(f"{built}/source/commit") as file:
-            epoch = int(file.read().split()[0])
+        if builds.source_package(tree.top, tree.dist, built, work, version, channel, tree.newest):
+            built_now.add("source")
+        epoch = int(run.read_regular(f"{built}/source/commit").split()[0])
         todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version,
                                      channel, maintainer, epoch)
 
@@ -446,16 +486,28 @@ def publish(options, tree, suites, channel, only, work):
         changelog = builds.keyring_changelog(
             keyring_version, [(fingerprint, keys.day(until) if until else None) for fingerprint, until in expiries],
             maintainer, dated)
-        keyring_dsc = builds.keyring_source(dist, scratch, f"{scratch}/keyring.gpg", keyring_version, changelog,
+        keyring_dsc = builds.keyring_source(dist, newest, work, f"{scratch}/keyring.gpg", keyring_version, changelog,
                                             dated, keyring_build)
         todo.append(builds.Build("keyring", newest, keyring_dsc, [f"--dist={newest.suite}", "--arch-all",
                                                                   "--no-arch-any"],
                                  f"{keyring_version} {keyring_sum}"))
+    # No key of the state is reachable while anything builds: its agent
+    # stops here, and signing starts it again once every build has ended.
+    if home:
+        run.gpg_agent_stop(home)
     # (The keyring package's build beside the program's.)
-    builds.run_builds(dist, built, scratch, todo, maintainer, folder)
+    builds.run_builds(dist, built, work, todo, maintainer, folder)
+    built_now.update(build.name for build in todo)
     if keyring_dsc:
         for name in os.listdir(os.path.dirname(keyring_dsc)):
             shutil.copy(f"{os.path.dirname(keyring_dsc)}/{name}", keyring_build)
+        builds.write_sums(keyring_build, builds.sums(keyring_build))
+    # Every build this publication takes is as this state recorded it.
+    records = f"{state}/builds.json"
+    known = json.loads(State.read(records) or "{}")
+    known[built] = builds.judge_kept(built, [name for name in ["source", *only, "keyring"] if name != "source" or tree],
+                                     known.get(built, {}), built_now)
+    State.write(records, json.dumps(known, indent=1, sort_keys=True) + "\n")
     run.failpoint("builds")
 
     # Every change to the archive is made in a new generation of it, and
@@ -509,7 +561,8 @@ def publish(options, tree, suites, channel, only, work):
     say(f"  the folder's URL: {url or 'not set: give it once with --url URL, for the Changelogs field'}")
     say(f"  the archive's state: {state}")
     say(f"  re-sign it daily, from a timer: {command_line(program, state, folder, '--refresh')}")
-    lock.close()
+    for lock in locks:
+        lock.close()
     return 0
 
 
@@ -533,7 +586,7 @@ def install_program(dist, into):
     from the checkout: --refresh and the key commands run it from there."""
     shutil.rmtree(into, ignore_errors=True)
     os.makedirs(into)
-    for name in ("apt-repository", "debian-chroot", "debian-mirror"):
+    for name in ("apt-repository", "debian-chroot", "debian-mirror", "sandbox"):
         shutil.copy2(f"{dist}/{name}", into)
     shutil.copytree(f"{dist}/stringa_apt", f"{into}/stringa_apt", ignore=shutil.ignore_patterns("__pycache__"))
     shutil.copytree(f"{dist}/stringa-archive-keyring", f"{into}/stringa-archive-keyring")

@@ -4,10 +4,11 @@ what the folder then serves."""
 import glob
 import os
 import shutil
+import stat
 
 from debian.deb822 import Packages
 
-from . import run
+from . import paths, run
 from .run import fail
 
 # The grace period, in seconds, of a file the repository no longer names.
@@ -66,13 +67,17 @@ def write_ledger(path, ledger):
 
 
 def files(top):
-    """The regular files under top, as paths from it."""
+    """The regular files under the folder top, as paths from it, found
+    without following a link."""
     found = []
-    for folder, _, names in os.walk(top):
-        for name in names:
-            path = os.path.join(folder, name)
-            if os.path.isfile(path) and not os.path.islink(path):
-                found.append(os.path.relpath(path, top))
+    descriptor = os.open(top, paths.FOLDER)
+    try:
+        for folder, _, names, fd in os.fwalk(".", dir_fd=descriptor):
+            for name in names:
+                if stat.S_ISREG(os.stat(name, dir_fd=fd, follow_symlinks=False).st_mode):
+                    found.append(os.path.normpath(os.path.join(folder, name)))
+    finally:
+        os.close(descriptor)
     return found
 
 
@@ -80,7 +85,9 @@ def publish(exported, folder, removed, ledger_path, now):
     """The exported tree into the live folder; then what it no longer names
     removed, once its grace period is over (a release removed leaves at
     once). A publication that stops part-way leaves the previous Release
-    files, which name what is still there."""
+    files, which name what is still there. Every removal goes through
+    folder descriptors that follow no link (paths): a link swapped into
+    the folder meanwhile stops it, and nothing outside is touched."""
     os.makedirs(folder, exist_ok=True)
     for number, step in enumerate(sync_steps(exported, folder), 1):
         said = run.rsync("-rlt", *step)
@@ -89,20 +96,35 @@ def publish(exported, folder, removed, ledger_path, now):
                  "previous one, whole: mend that, then run this again to go on")
         run.failpoint(f"rsync-{number}")
     run.readable_by_all(folder)
-    if removed:
-        for path in glob.glob(f"{folder}/dists/{removed}") + glob.glob(f"{folder}/dists/{removed}-*"):
-            shutil.rmtree(path)
-    # Debian's names for the suites: a link the archive no longer makes goes.
-    for link in glob.glob(f"{folder}/dists/*"):
-        if os.path.islink(link) and not os.path.islink(f"{exported}/dists/{os.path.basename(link)}"):
-            os.remove(link)
-    remove, keep = superseded(files(folder), files(exported), read_ledger(ledger_path), now)
-    for path in remove:
-        os.remove(f"{folder}/{path}")
-    write_ledger(ledger_path, keep)
-    for path, folders, names in os.walk(folder, topdown=False):
-        if path != folder and not os.listdir(path):
-            os.rmdir(path)
+    top = os.open(folder, paths.FOLDER)
+    try:
+        dists = paths.open_below(top, "dists")
+        try:
+            for name in sorted(os.listdir(dists)):
+                link = stat.S_ISLNK(os.stat(name, dir_fd=dists, follow_symlinks=False).st_mode)
+                if removed and (name == removed or name.startswith(f"{removed}-")):
+                    if link:
+                        os.unlink(name, dir_fd=dists)
+                    else:
+                        shutil.rmtree(name, dir_fd=dists)
+                # Debian's names for the suites: a link the archive no
+                # longer makes goes.
+                elif link and not os.path.islink(f"{exported}/dists/{name}"):
+                    os.unlink(name, dir_fd=dists)
+        finally:
+            os.close(dists)
+        remove, keep = superseded(files(folder), files(exported), read_ledger(ledger_path), now)
+        for path in remove:
+            paths.remove(top, path)
+        write_ledger(ledger_path, keep)
+        for _, names, _, fd in os.fwalk(".", topdown=False, dir_fd=top):
+            for name in names:
+                try:
+                    os.rmdir(name, dir_fd=fd)
+                except OSError:
+                    pass
+    finally:
+        os.close(top)
 
 
 def served(folder, suite):

@@ -1,8 +1,11 @@
 """The programs the publisher runs, each called in one place, with what it
 prints kept in the publication's log; and how the publisher speaks."""
+import errno
+import hashlib
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 
@@ -126,15 +129,6 @@ def reprepro_export(archive):
              "reprepro export")
 
 
-def dpkg_source(folder, name, log, failed):
-    """dpkg-source --build of folder/name, its output in log; where it
-    fails, that output shown and the publication stopped, saying failed."""
-    if _run(["dpkg-source", "--build", name], log=log, cwd=folder).returncode != 0:
-        with open(log) as file:
-            print(file.read(), end="", flush=True)
-        fail(failed)
-
-
 def rsync(*args):
     """rsync; None, or what it said of its failure: its first error."""
     start = os.path.getsize(log_path) if os.path.exists(log_path) else 0
@@ -185,21 +179,60 @@ def mirror_lacks(dist, log):
     return done.stdout.strip() or None if done.returncode == 0 else None
 
 
-def tar_extract(tarball, into):
-    _checked(["tar", "-xf", tarball, "-C", into], "tar")
+def sandbox(dist, tarball, folder, script, log):
+    """The shell script run in a new copy of the chroot tarball that reaches
+    nothing of the host but folder, its /work (dist/sandbox: an unprivileged
+    uid, namespaces of its own, no network), its output in log. Its
+    status."""
+    return _run([f"{dist}/sandbox", tarball, folder, "sh", "-euc", script], log=log, env=_build_env()).returncode
 
 
-def in_chroot(root, script, log):
-    """The job root/script run in the chroot root, with its /proc, /sys and
-    /dev in a mount namespace of its own, so that they go with it; with
-    root's home there, and none of the caller's folders (temporary, gpg,
-    state, cache). Its status."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("TMPDIR", "GNUPGHOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")}
+def sbuild(config, arguments, log):
+    """sbuild in its unshare mode, with the configuration file config, its
+    output in log. Its status."""
+    return _run(["sbuild", "--chroot-mode=unshare", *arguments], log=log,
+                env=dict(_build_env(), SBUILD_CONFIG=config)).returncode
+
+
+def _build_env():
+    """The environment a build starts from: none of the caller's folders
+    (gpg, state, cache) named, and root's home."""
+    env = {k: v for k, v in os.environ.items() if k not in ("GNUPGHOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")}
     env["HOME"] = "/root"
-    return _run(["unshare", "--mount", "--propagation", "private", "--fork", "bash", "-euo", "pipefail", "-c",
-                 'mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"\n'
-                 'exec chroot "$0" bash "$1"', root, script], log=log, env=env).returncode
+    return env
+
+
+def open_regular(path):
+    """path opened for reading, where it is a regular file itself (no link
+    followed, no device, no folder); otherwise a refusal that says what it
+    is."""
+    try:
+        descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError as error:
+        if error.errno == errno.ELOOP:
+            fail(f"{path} is a link")
+        raise
+    kind = os.fstat(descriptor).st_mode
+    if not stat.S_ISREG(kind):
+        os.close(descriptor)
+        fail(f"{path} is not a regular file ({'a folder' if stat.S_ISDIR(kind) else 'a device, pipe or socket'})")
+    return os.fdopen(descriptor, "rb")
+
+
+def read_regular(path):
+    with open_regular(path) as file:
+        return file.read()
+
+
+def copy_regular(source, into):
+    """The regular file source copied to into, new, following no link:
+    the copy's SHA256."""
+    digest = hashlib.sha256()
+    with open_regular(source) as file, open(into, "xb") as out:
+        for chunk in iter(lambda: file.read(1 << 20), b""):
+            digest.update(chunk)
+            out.write(chunk)
+    return digest.hexdigest()
 
 
 def missing_tools(tools):

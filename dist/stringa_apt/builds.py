@@ -52,12 +52,15 @@ RECORDS = ("done", "left-out", "job.log", "lintian.txt", "dpkg-source.log", "SHA
 
 
 def build_chroot(dist, release, log, host=None, packages=CHROOT_PACKAGES):
-    """The tarball a build of release starts from (status, path): with the
-    host architecture's C and C++ libraries where it cross-builds."""
+    """The tarball a build of release starts from (status, path): where it
+    cross-builds, with the host architecture's C and C++ libraries, and
+    apt's external solver of the release's own (sbuild's cross resolver
+    calls it, and copies this machine's, of another release, where the
+    chroot has none)."""
     architectures = "amd64"
     if host:
         architectures += f",{host}"
-        packages += f",libc6:{host},libstdc++6:{host}"
+        packages += f",apt-utils,libc6:{host},libstdc++6:{host}"
     return run.debian_chroot(dist, release.codename, "buildd", architectures, packages, log)
 
 
@@ -97,6 +100,16 @@ def take_named(out, into, listed, what):
         file.write(text)
     taken[listed] = hashlib.sha256(text).hexdigest()
     return taken
+
+
+def refuse_unnamed(out, named, listed, what):
+    """A refusal where out holds anything but the names named and sbuild's
+    link to its log (NAME.build, to one of them)."""
+    for name in sorted(os.listdir(out)):
+        path = f"{out}/{name}"
+        if name in named or (name.endswith(".build") and os.path.islink(path) and os.readlink(path) in named):
+            continue
+        fail(f"{what} returned {name}, which its {listed} does not name: refused, and nothing of it is published")
 
 
 def write_sums(directory, taken):
@@ -148,6 +161,28 @@ def judge_kept(builds, names, record, built_now):
                      f"differs): it is not signed; remove {directory}, and run this again to build it anew")
         new[name] = {"done": done, "files": found}
     return new
+
+
+def facts(top, dist, work, newest):
+    """What the commit's own scripts say of it, run in dist/sandbox on its
+    files (never here, where they would run as root): its version (printed
+    by cmake/snapshot.cmake) and CHANGELOG.md's newest release, with a word
+    after it where changes are listed as unreleased (cmake/changelog.cmake).
+    Returns (the version said, the changelog's words)."""
+    log = f"{work['folder']}/facts.log"
+    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
+    if status != 0:
+        fail(f"no Debian {newest.codename} chroot to read the commit in; its log: {log}")
+    folder = sandbox_folder(work, "facts")
+    run.git_archive(top, folder)
+    script = "mkdir .facts\ncmake -P cmake/snapshot.cmake >.facts/version\n" \
+        "cmake -P cmake/changelog.cmake CHANGELOG.md >.facts/changelog || true"
+    if run.sandbox(dist, tarball, folder, script, log) != 0:
+        fail(f"cmake -P cmake/snapshot.cmake failed on the commit: {run.last_line(log)}")
+    said = run.read_regular(f"{folder}/.facts/version").decode(errors="replace").strip()
+    words = run.read_regular(f"{folder}/.facts/changelog").decode(errors="replace").split()
+    shutil.rmtree(folder)
+    return said, words
 
 
 def source_package(top, dist, builds, work, version, channel, newest):
@@ -296,11 +331,7 @@ def sbuild(dist, builds, work, build, maintainer_):
         fail(f"the build {build.name} returned {len(changes)} .changes files, not one: refused, and nothing of it is "
              "published")
     taken = take_named(out, directory, changes[0], f"the build {build.name}")
-    for name in sorted(os.listdir(out)):
-        if name not in taken and name not in logs and not (os.path.islink(f"{out}/{name}") and name.endswith(".build")
-                                                           and os.readlink(f"{out}/{name}") in logs):
-            fail(f"the build {build.name} returned {name}, which its {changes[0]} does not name: refused, and "
-                 "nothing of it is published")
+    refuse_unnamed(out, [*taken, *logs], changes[0], f"the build {build.name}")
     write_sums(directory, taken)
     return True
 

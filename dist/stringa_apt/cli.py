@@ -299,14 +299,11 @@ def publication(argv):
                      "snapshots, follows its VERSION")
         if options.mode == "remove" and options.removed in tree.by_codename:
             fail(f"{options.removed} is still a row of ci/releases: drop its row first")
-    tools = ["mmdebstrap"] + (["dpkg-source", "git", "cmake"] if tree else [])
+    tools = ["mmdebstrap", "sbuild", "newuidmap", "newgidmap"] + (["git"] if tree else [])
     if options.folder:
         tools += ["reprepro", "gpg", "rsync", "apt-ftparchive"]
     for tool in run.missing_tools(tools):
         fail(f"needs {tool} (see the README's prerequisites)")
-
-    # The channel follows the tree.
-    channel = tree_module.channel(tree.top) if tree and options.mode == "publish" else None
 
     # The builds a publication of these releases needs.
     only = options.only
@@ -335,9 +332,15 @@ def publication(argv):
     try:
         work["open"] = tempfile.mkdtemp(prefix="stringa-apt.")
         os.chmod(work["open"], 0o755)
+        # The channel and the version follow the commit.
+        channel = version = None
+        if tree and (options.mode == "publish" or not options.folder):
+            said, words = builds.facts(tree.top, tree.dist, work, tree.newest)
+            channel = tree_module.channel(tree.top, words)
+            version = tree_module.published_version(said, channel)
         if not options.folder:
-            return build_only(options, tree, only, work)
-        return publish(options, tree, suites, channel, only, work)
+            return build_only(options, tree, only, work, version, channel)
+        return publish(options, tree, suites, channel, version, only, work)
     finally:
         if "gnupg_link" in work:
             run.gpg_agent_stop(f"{work['gnupg_link']}/home")
@@ -347,15 +350,13 @@ def publication(argv):
             shutil.rmtree(work["open"], ignore_errors=True)
 
 
-def build_only(options, tree, only, work):
+def build_only(options, tree, only, work, version, channel):
     """--build: the builds named, into the builds folder, and no more."""
     built = os.path.abspath(options.builds)
     paths.check_owned(built, "the builds folder")
     os.makedirs(built, exist_ok=True)
     lock = lock_folder(built, f"another run builds into {built}")
     run.log_path = f"{built}/log"
-    version = tree_module.version(tree.top)
-    channel = tree_module.channel(tree.top)
     builds.source_package(tree.top, tree.dist, built, work, version, channel, tree.newest)
     epoch = int(run.read_regular(f"{built}/source/commit").split()[0])
     todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version, channel,
@@ -391,7 +392,7 @@ def complete_pending(store, folder, now):
     store.mark_served(pending)
 
 
-def publish(options, tree, suites, channel, only, work):
+def publish(options, tree, suites, channel, version, only, work):
     scratch = work["folder"]
     folder = options.folder
     state, built, locks = check_state(options)
@@ -446,7 +447,7 @@ def publish(options, tree, suites, channel, only, work):
         say(f"  key {fingerprint}")
 
     # The source package, once; then each release's binaries.
-    todo, version, built_now = [], None, set()
+    todo, built_now = [], set()
     # A release leaves once its users have had notice: from the first run
     # that found it frozen, or this one.
     frozen = record.get("frozen", {})
@@ -458,7 +459,6 @@ def publish(options, tree, suites, channel, only, work):
              f"notice, so it may be removed from {keys.day(since + options.notice * keys.DAY)}: --notice-days N "
              "gives another notice (0 removes it now)")
     if options.mode == "publish":
-        version = tree_module.version(tree.top)
         for codename in suites if current else []:
             archive.refuse_older(store.archive(current), codename if channel == "release" else f"{codename}-snapshot",
                                  version)

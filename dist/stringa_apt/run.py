@@ -67,14 +67,6 @@ def table(top, name, *columns):
     return [line.split("\t") for line in done.stdout.splitlines()]
 
 
-def cmake_script(script, *definitions, check=True):
-    """What the CMake script prints (cmake -P), with -D definitions."""
-    done = _run(["cmake", *[f"-D{d}" for d in definitions], "-P", *script], capture=True)
-    if check and done.returncode != 0:
-        fail(f"cmake -P {' '.join(script)} failed; its log: {log_path}")
-    return done.stdout.decode() if done.returncode == 0 else None
-
-
 def gpg(*args, home=None, input=None, check=True):
     """gpg, in batch mode, on the gpg home home (by default the caller's)."""
     env = dict(os.environ, GNUPGHOME=home) if home else None

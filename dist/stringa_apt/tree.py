@@ -1,7 +1,10 @@
 """The tree's channel and version. A release is a tree whose VERSION is
 X.Y.Z, tagged vX.Y.Z, CHANGELOG.md's and debian/changelog's newest; a tree
 between releases is X.Y.Z+git, and published as its commit's snapshot
-(cmake/snapshot.cmake). The version's format is matched here alone."""
+(cmake/snapshot.cmake). The version's format is matched here alone. What
+the commit's own scripts say of it (its version, CHANGELOG.md's newest
+release) is read by running them where they reach nothing (builds.facts),
+and judged here before it is used."""
 import re
 
 from debian.changelog import Changelog
@@ -11,6 +14,7 @@ from .run import fail
 
 RELEASE = re.compile(r"[0-9]+\.[0-9]+\.[0-9]+")
 BETWEEN_RELEASES = re.compile(r"[0-9]+\.[0-9]+\.[0-9]+\+git")
+SNAPSHOT = re.compile(r"[0-9]+\.[0-9]+\.[0-9]+\+git[0-9]{8}\.[0-9]{6}\.[0-9a-f]{7}")
 
 
 def channel_of(version):
@@ -39,23 +43,27 @@ def release_refusal(version, tags, changelog_md, debian_version):
     return None
 
 
-def channel(top):
-    """The tree's channel, once a release tree is shown to be the release."""
+def published_version(said, channel_):
+    """The version the commit's snapshot script said (said), judged: the
+    release's own, or a snapshot's; a refusal otherwise."""
+    if not (RELEASE if channel_ == "release" else SNAPSHOT).fullmatch(said):
+        fail(f"cmake/snapshot.cmake says the version is {said[:80]!r}, not a {channel_}'s")
+    return said
+
+
+def channel(top, changelog_words):
+    """The tree's channel, once a release tree is shown to be the release:
+    changelog_words, what cmake/changelog.cmake said of CHANGELOG.md (its
+    newest release, then a word where changes are listed as unreleased)."""
     with open(f"{top}/VERSION") as file:
         version = file.readline().strip()
     found = channel_of(version)
     if found == "release":
         tags = run.git(top, "tag", "--points-at", "HEAD").split()
-        words = (run.cmake_script([f"{top}/cmake/changelog.cmake", f"{top}/CHANGELOG.md"], check=False) or "").split()
-        changelog_md = (words[0] if words else None, len(words) > 1)
+        changelog_md = (changelog_words[0] if changelog_words else None, len(changelog_words) > 1)
         with open(f"{top}/debian/changelog") as file:
             debian_version = str(Changelog(file, max_blocks=1).version)
         refusal = release_refusal(version, tags, changelog_md, debian_version)
         if refusal:
             fail(refusal)
     return found
-
-
-def version(top):
-    """The version the tree publishes: the release's, or its commit's snapshot."""
-    return run.cmake_script([f"{top}/cmake/snapshot.cmake"]).strip()

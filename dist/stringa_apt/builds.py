@@ -214,7 +214,7 @@ def source_package(top, dist, builds, work, version, channel, newest):
     if run.read_regular(f"{built}/VERSION").decode().strip() != version:
         fail(f"the source package's version is not {version}")
     taken = take_named(built, source, f"stringa_{version}.dsc", "the source package")
-    run.copy_regular(f"{built}/archive-commit.txt", f"{source}/commit")
+    taken["commit"] = run.copy_regular(f"{built}/archive-commit.txt", f"{source}/commit")
     write_sums(source, taken)
     with open(f"{source}/done", "w") as file:
         file.write(f"{version}\n")
@@ -416,6 +416,30 @@ def keyring_changelog(version, keys, maintainer_, seconds):
     changelog.new_block(package="stringa-archive-keyring", version=str(version), distributions="unstable",
                         urgency="medium", changes=changes, author=maintainer_, date=rfc2822(seconds))
     return str(changelog)
+
+
+# What the keyring package may hold: its keyring, where a sources file's
+# Signed-By names it (a copy in /etc/apt/trusted.gpg.d would be trusted for
+# every source), and the documents policy asks for; no maintainer script.
+KEYRING_FILES = ("./usr/share/keyrings/stringa-archive-keyring.gpg",
+                 "./usr/share/doc/stringa-archive-keyring/changelog.gz",
+                 "./usr/share/doc/stringa-archive-keyring/copyright")
+KEYRING_CONTROL = ("./control", "./md5sums")
+
+
+def keyring_refusal(contents, control):
+    """Why the keyring package's files (contents: dpkg-deb's listing, a
+    (kind, path) each) and control members are not what it may hold, or
+    None."""
+    folders = {os.path.dirname(path.rstrip("/")) + "/" for path in KEYRING_FILES}
+    folders |= {folder[:index + 1] for folder in folders for index, c in enumerate(folder) if c == "/"}
+    for kind, path in contents:
+        if not (path in KEYRING_FILES and kind == "-" or kind == "d" and path in folders):
+            return f"stringa-archive-keyring ships {path}, beside its keyring: it may hold {KEYRING_FILES[0][1:]} alone"
+    for member in control:
+        if member not in (*KEYRING_CONTROL, "./"):
+            return f"stringa-archive-keyring has the control member {member}: it may have no maintainer script"
+    return None
 
 
 def keyring_source(dist, newest, work, keyring_path, version, changelog, seconds, log_folder):

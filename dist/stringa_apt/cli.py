@@ -47,11 +47,13 @@ FROM_STATE = ("refresh", "add-key", "extend-key", "drop-key")
 
 
 def check_url(url):
-    """The folder's public URL, as given with --url: http or https, with no
-    space or quote (it goes into every Release, the index page and the
-    sources lines it shows)."""
-    if not re.fullmatch(r"https?://[^\s\"'<>\\]+", url) or "://" in url[8:]:
-        raise UsageError(f"--url {url!r} is not an http:// or https:// URL with no space or quote")
+    """The folder's public URL, as given with --url: http or https, of the
+    characters a URL needs alone (the brackets for an IPv6 address), since
+    it goes into every Release, the index page and the lines it shows to
+    paste into a shell."""
+    if not re.fullmatch(r"https?://[A-Za-z0-9._~:/%\[\]-]+", url) or "://" in url[8:]:
+        raise UsageError(f"--url {url!r} is not an http:// or https:// URL of the characters A-Z a-z 0-9 . _ ~ : / "
+                         "% - [ ] alone")
     return url.rstrip("/")
 
 
@@ -159,7 +161,8 @@ def check_state(options):
              "serve it: name another with --state")
     # Folders that only the caller can change, before anything changes.
     builds = os.path.abspath(options.builds or f"{state}/builds")
-    for path, what in ((state, "the state"), (builds, "the builds folder"), (folder, "the folder")):
+    for path, what in ((state, "the state"), (f"{state}/gnupg", "the state's gpg home"), (builds, "the builds folder"),
+                       (folder, "the folder")):
         paths.check_owned(path, what)
     published = os.path.isdir(f"{state}/archive/db")
     if os.path.isdir(folder) and os.listdir(folder):
@@ -433,10 +436,23 @@ def publish(options, tree, suites, channel, version, only, work):
     def extend(fingerprint):
         return command_line(program, state, folder, "--extend-key", fingerprint, "2y")
 
+    # A key command is recorded before it changes a key, and its record
+    # removed once its publication is served: run again after a stop at any
+    # point, it goes on from the record, and ends as if it had run once.
+    intent_path = f"{state}/key-command.json"
+    intent = json.loads(State.read(intent_path) or "null")
+    command = {"mode": options.mode, "fingerprint": options.fingerprint, "period": options.period}
+    if intent and options.mode.endswith("-key") and {k: intent.get(k) for k in command} != command:
+        words = [f"--{intent['mode']}", *[word for word in (intent["fingerprint"], intent["period"]) if word]]
+        fail(f"the key command {' '.join(words)} stopped part-way: run it again to finish it first "
+             f"({command_line(program, state, folder, *words)})")
     if options.mode.endswith("-key"):
         home, shown = gnupg_home(state, work)
+        if not intent:
+            intent = dict(command, held=keys.secret_keys(home))
+            State.write(intent_path, json.dumps(intent) + "\n")
         keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer,
-                    lambda *words: command_line(program, state, folder, *words))
+                    lambda *words: command_line(program, state, folder, *words), intent["held"])
     fingerprints, home, shown = signing_keys(options, state, maintainer, work, extend)
     keyring = keys.keyring(fingerprints, home)
     if not keyring:
@@ -498,6 +514,9 @@ def publish(options, tree, suites, channel, version, only, work):
     # (The keyring package's build beside the program's.)
     builds.run_builds(dist, built, work, todo, maintainer, folder)
     built_now.update(build.name for build in todo)
+    refusal = builds.keyring_refusal(*run.deb_members(f"{keyring_build}/stringa-archive-keyring_{keyring_version}_all.deb"))
+    if refusal:
+        fail(f"{refusal}; nothing was published")
     if keyring_dsc:
         for name in os.listdir(os.path.dirname(keyring_dsc)):
             shutil.copy(f"{os.path.dirname(keyring_dsc)}/{name}", keyring_build)
@@ -549,6 +568,8 @@ def publish(options, tree, suites, channel, version, only, work):
     State.write(f"{state}/folder", f"{folder}\n")
     live.publish(exported, folder, options.removed, f"{state}/superseded", int(time.time()))
     store.mark_served(generation)
+    if options.mode.endswith("-key"):
+        os.remove(intent_path)
 
     if options.mode == "publish":
         say(f"published: stringa {version} ({channel}) into {folder}")

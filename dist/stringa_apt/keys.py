@@ -116,18 +116,26 @@ def sign(release, fingerprints, home):
             f"{folder}/Release.gpg", release, home=home)
 
 
-def change(mode, home, shown, fingerprint, period, maintainer, command):
+def change(mode, home, shown, fingerprint, period, maintainer, command, before):
     """The key command mode (add-key, extend-key, drop-key) done in the
     state's gpg home, before the run that publishes its keys; command, the
-    line that runs another (its words)."""
+    line that runs another (its words); before, the secret keys the home
+    held when the command first ran: a run that stopped part-way has done
+    what it did (a key added, a key dropped), and is not done again."""
     held = secret_keys(home)
     if mode == "add-key":
-        email = maintainer.rsplit("<", 1)[1].rstrip(">")
-        make_key(home, f"stringa apt repository <{email}>")
-        added = [key for key in secret_keys(home) if key not in held]
-        say(f"added the key {added[0]} beside {' '.join(held)}: every key signs from now on; once users have the "
+        added = [key for key in held if key not in before]
+        if not added:
+            email = maintainer.rsplit("<", 1)[1].rstrip(">")
+            make_key(home, f"stringa apt repository <{email}>")
+            run.failpoint("key")
+            added = [key for key in secret_keys(home) if key not in before]
+        say(f"added the key {added[0]} beside {' '.join(before)}: every key signs from now on; once users have the "
             f"new stringa-archive-keyring (a week of daily updates), drop the old one with: "
-            f"{' or '.join(command('--drop-key', old) for old in held)}")
+            f"{' or '.join(command('--drop-key', old) for old in before)}")
+        return
+    if mode == "drop-key" and fingerprint in before and fingerprint not in held:
+        say(f"dropped the key {fingerprint}: {' '.join(held)} signs alone")
         return
     key = signing_key(fingerprint, home, shown)
     if mode == "extend-key":

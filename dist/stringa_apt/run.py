@@ -143,9 +143,18 @@ def deb_fields(path, *fields):
     return dict(line.split(": ", 1) for line in text.splitlines() if ": " in line)
 
 
+def deb_members(path):
+    """A .deb's files, each (its kind as ls shows it, its path), and its
+    control members' paths."""
+    listed = _checked(["dpkg-deb", "--contents", path], "dpkg-deb", capture=True).stdout.decode()
+    contents = [(line[0], line.split(None, 5)[5].split(" -> ")[0]) for line in listed.splitlines() if line]
+    control = _checked(["sh", "-c", 'dpkg-deb --ctrl-tarfile "$0" | tar -t', path], "dpkg-deb", capture=True)
+    return contents, control.stdout.decode().split()
+
+
 # A test hook, read here alone: STRINGA_APT_KILL_AT names a step of a
-# publication (builds, database, export, signed, rsync-1 to rsync-5, as
-# docs/packaging.md lists them) at which it kills itself with SIGKILL, as a
+# publication (key, once --add-key has made its key; builds, database,
+# export, signed, rsync-1 to rsync-5, as docs/packaging.md lists them) at which it kills itself with SIGKILL, as a
 # crash or a power cut would stop it. Unset, it does nothing.
 def failpoint(step):
     if os.environ.get("STRINGA_APT_KILL_AT") == step:

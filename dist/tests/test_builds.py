@@ -123,6 +123,24 @@ class Kept(unittest.TestCase):
         self.assertNotEqual(builds.judge_kept(self.builds, ["sid"], self.record, {"sid"}), self.record)
 
 
+class Keyring(unittest.TestCase):
+    def test_the_keyring_package_holds_its_keyring_and_documents_alone(self):
+        folders = [("d", path) for path in ("./", "./usr/", "./usr/share/", "./usr/share/keyrings/", "./usr/share/doc/",
+                                            "./usr/share/doc/stringa-archive-keyring/")]
+        shipped = folders + [("-", path) for path in builds.KEYRING_FILES]
+        self.assertIsNone(builds.keyring_refusal(shipped, ["./", "./control", "./md5sums"]))
+        cases = [
+            ([("-", "./etc/apt/trusted.gpg.d/stringa-archive-keyring.gpg")], [], "ships ./etc/apt/trusted.gpg.d/"),
+            ([("l", "./usr/share/keyrings/other.gpg")], [], "ships ./usr/share/keyrings/other.gpg"),
+            ([("d", "./etc/")], [], "ships ./etc/"),
+            ([], ["./postinst"], "has the control member ./postinst"),
+            ([], ["./conffiles"], "has the control member ./conffiles"),
+        ]
+        for extra, control, said in cases:
+            with self.subTest(said=said):
+                self.assertIn(said, builds.keyring_refusal(shipped + extra, ["./control", *control]))
+
+
 class Configuration(unittest.TestCase):
     def test_sbuild_is_told_its_user_its_folder_and_lintian_s_options_quoted(self):
         config = builds.sbuild_config("/tmp/a'b", "--fail-on error,warning --suppress-tags x")

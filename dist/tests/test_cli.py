@@ -25,6 +25,10 @@ class CommandLine(unittest.TestCase):
             (["--url", "https://stringa.example.org/a'pt", "/srv/a"], None, "is not an http:// or https:// URL"),
             (["--url", 'https://stringa.example.org/"', "/srv/a"], None, "is not an http:// or https:// URL"),
             (["--url", "https://", "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", "https://stringa.example.org/apt/$(touch${IFS}/tmp/PWNED)&x=`id`", "/srv/a"], None,
+             "is not an http:// or https:// URL of the characters"),
+            (["--url", "https://stringa.example.org/apt;id", "/srv/a"], None, "is not an http:// or https:// URL"),
+            (["--url", "http://[2001:db8::1]:8080/apt", "/srv/a"], "publish", None),
         ]
         for argv, mode, refusal in cases:
             with self.subTest(argv=argv):

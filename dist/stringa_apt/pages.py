@@ -6,6 +6,7 @@ nothing of the maintainer's machine."""
 import glob
 import html
 import os
+import shlex
 import time
 
 from debian.deb822 import Packages, Release
@@ -62,19 +63,31 @@ def text(exported, url, keys, frozen):
         lines += ["", "Releases that left the project's table, still served and signed, frozen:"]
         lines += [f"  {codename}: may be removed from {removal}; move to a later release" for codename, removal
                   in sorted(frozen.items())]
-    lines += ["", "To install from it (here for Debian 13, trixie), as root:", "",
-              "  install -d -m 0755 /etc/apt/keyrings",
-              f"  curl -fsSL {url or NO_URL}/stringa-archive-keyring.gpg -o /etc/apt/keyrings/stringa-archive-keyring.gpg",
-              "  gpg --show-keys /etc/apt/keyrings/stringa-archive-keyring.gpg", "",
-              "and this in /etc/apt/sources.list.d/stringa.sources (then apt update; apt install "
+    lines += ["", "To install from it (here for Debian 13, trixie), as root, with the fingerprints below (check "
+              "them against the ones the project's README and release notes publish):", ""]
+    lines += [f"  {line}" for line in key_lines(url, [fingerprint for fingerprint, _ in keys])]
+    lines += ["", "and this in /etc/apt/sources.list.d/stringa.sources (then apt update; apt install "
               "stringa-archive-keyring, and name /usr/share/keyrings/stringa-archive-keyring.gpg there instead):", ""]
     lines += [f"  {line}" for line in sources(url)]
     lines += ["", "The key, stringa-archive-keyring.gpg at the top of this folder:"]
     for fingerprint, expires in keys:
         lines.append(f"  {fingerprint}{f', expires {day(expires)}' if expires else ''}")
-    lines += ["Check the fingerprint gpg --show-keys prints against the one the project's README and release notes "
-              "publish.", ""]
+    lines += [""]
     return "\n".join(lines)
+
+
+def key_lines(url, fingerprints):
+    """The shell lines that install the folder's key where it holds the keys
+    fingerprints alone, each value quoted for the shell."""
+    return ["install -d -m 0755 /etc/apt/keyrings",
+            f"fingerprints={shlex.quote(' '.join(fingerprints))}",
+            "key=$(mktemp)",
+            f"curl -fsSL {shlex.quote(f'{url or NO_URL}/stringa-archive-keyring.gpg')} -o \"$key\" &&",
+            "  [ \"$(gpg --show-keys --with-colons \"$key\" | awk -F: '$1 == \"pub\" { p = 1 } p && $1 == \"fpr\" "
+            "{ print $10; p = 0 }' | paste -s -d ' ')\" = \"$fingerprints\" ] &&",
+            "  install -m 0644 \"$key\" /etc/apt/keyrings/stringa-archive-keyring.gpg ||",
+            "  echo \"not the repository's keys alone: not installed\"",
+            "rm -f \"$key\""]
 
 
 def sources(url):

@@ -1,6 +1,7 @@
 """The folder's pages: every suite as its Release says, the sources lines
 with the URL or its placeholder, the keys, the frozen releases."""
 import os
+import shlex
 import tempfile
 import unittest
 
@@ -38,8 +39,22 @@ class Pages(unittest.TestCase):
                     self.assertIn("  buster: may be removed from 2027-02-02", text)
                     self.assertNotIn(exported, text)
             page = pages.page(pages.text(exported, None, [], {}))
+            self.assertIn("  fingerprints=" + "F" * 40 + "\n", pages.text(exported, None, [("F" * 40, None)], {}))
             self.assertIn("<pre>", page)
             self.assertNotIn("<script", page)
+
+
+class KeyLines(unittest.TestCase):
+    def test_each_value_is_one_word_for_the_shell_and_the_key_goes_where_the_sources_look(self):
+        for url in ("https://stringa.example.org/apt", None, "http://[2001:db8::1]:8080/a%20b"):
+            with self.subTest(url=url):
+                lines = pages.key_lines(url, ["A" * 40, "B" * 40])
+                fetch = next(line for line in lines if line.startswith("curl "))
+                self.assertEqual(shlex.split(fetch)[2], f"{url or pages.NO_URL}/stringa-archive-keyring.gpg")
+                self.assertIn(f"fingerprints='{'A' * 40} {'B' * 40}'", lines)
+                installed = next(line for line in lines if " install -m 0644 " in line)
+                signed_by = next(line for line in pages.sources(url) if line.startswith("Signed-By: "))
+                self.assertIn(signed_by.split(": ", 1)[1], shlex.split(installed.replace("||", "")))
 
 
 if __name__ == "__main__":

@@ -118,18 +118,23 @@ source_tree() {
 
 # job RELEASE ARCHITECTURE VARIANT PACKAGES SCRIPT [FILE...]
 # Runs SCRIPT (a line of bash, in /work, with FILEs, the source tree and
-# ci/jobs/ there: "bash jobs/NAME.sh ARG...") in a
-# new copy of a chroot of RELEASE (VARIANT, with PACKAGES) from the chroots'
-# cache (dist/debian-chroot); what it leaves in /work/out lands in this
-# check's out/, and what it prints in its job.log. A job that failed only
-# because the mirror lacks a file its index names (a 404) skips the check,
-# saying so.
+# ci/jobs/ there: "bash jobs/NAME.sh ARG...") in a new copy of a chroot of
+# RELEASE (VARIANT, with PACKAGES) from the chroots' cache
+# (dist/debian-chroot), by dist/sandbox: as root of a user namespace of its
+# own, which this machine sees as an unprivileged uid, seeing nothing of it
+# but /work and its network, so that what the tree runs cannot act as this
+# machine's root. What it leaves in /work/out lands in this check's out/
+# (links as links), and what it prints in its job.log. A job that failed
+# only because the mirror lacks a file its index names (a 404) skips the
+# check, saying so.
 job() {
     local release=$1 arch=$2 variant=$3 packages=$4 script=$5 tarball code=0
     shift 5
     fresh "$work/in"
     source_tree "$work/in"
     [ $# -eq 0 ] || cp -r "$@" "$work/in/"
+    cp -a "$top/ci/jobs" "$work/in/"
+    mkdir -p "$work/in/out"
     # passwd (useradd) too, which Debian 13's mmdebstrap leaves out of the
     # buildd variant.
     tarball=$("$top/dist/debian-chroot" "$release" "$variant" "$arch" "passwd${packages:+,$packages}" \
@@ -142,13 +147,17 @@ job() {
         exit 1
     fi
     # (A chroot's tarball holds no package lists: apt reads them first.)
-    run_in_testbed "$tarball" "apt-get -q -q update
-$script" "$work/in"/* || {
+    printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\napt-get -q -q update\n%s\n' \
+        "$script" >"$work/in/job"
+    "$top/dist/sandbox" --network "$tarball" "$work/in" bash /work/job >"$work/job.log" 2>&1 || code=$?
+    rm -rf "$work/out"
+    cp -rP "$work/in/out" "$work/out"
+    if ((code)); then
         mirror_lacks "$release" "$arch"
         tail -n 80 "$work/job.log"
         echo "failed: the job in a Debian $release $arch chroot"
         exit 1
-    }
+    fi
 }
 
 # unpack_testbed TARBALL: the system that TARBALL holds, in this check's
@@ -161,13 +170,17 @@ unpack_testbed() {
     cp /etc/resolv.conf "$testbed/etc/resolv.conf" 2>/dev/null || true
 }
 # with_testbed COMMAND...: runs COMMAND with the testbed's /proc, /sys and
-# /dev mounted, in a mount namespace of its own, so that they go with it.
+# /dev mounted, in mount and PID namespaces of its own, so that they go
+# with it and it sees no process of this machine. (It runs as this
+# machine's root: the testbeds hold what the repository publishes, and a
+# check publishes into them meanwhile, so they are not given to a mapped
+# uid as job's chroots are.)
 # in_chroot: what a command in the testbed runs with: root's home there,
 # and none of the folders of this machine that the suite names (TMPDIR,
 # the check's home, state, gpg home and cache).
 in_chroot=(env -u TMPDIR -u GNUPGHOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME=/root chroot)
 with_testbed() {
-    unshare --mount --propagation private --fork bash -euo pipefail -c '
+    unshare --mount --propagation private --pid --fork bash -euo pipefail -c '
         mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"
         exec "$@"' "$testbed" "$@"
 }

@@ -12,7 +12,8 @@
 #                       where DEBUG is yes; the suite by Debian's name,
 #                       ALIAS, where it has one
 #   keys RELEASE        the README's lines, then the key rotation's two
-#                       steps and the extension
+#                       steps, the extension and the revocation; then a
+#                       Release signed by the revoked key (/work/forged)
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
 #   upgrade RELEASE NEXT  RELEASE's snapshot, then the system moved to NEXT
@@ -109,12 +110,16 @@ user)
 keys)
     serve /work/apt
     readme apt-install "$2-snapshot"
-    for step in rotated dropped extended; do
+    for step in rotated dropped extended revoked; do
         serve "/work/$step"
         update "update-$step.log"
         apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }
         versions "$step"
     done
+    serve /work/forged
+    apt-get update >out/forged.log 2>&1 || true
+    apt-get upgrade -y >>out/forged.log 2>&1 || true
+    versions forged
     ;;
 local)
     cp -a /work/apt /srv/stringa-apt

@@ -180,21 +180,38 @@ def check_state(options):
     os.makedirs(state, exist_ok=True)
     os.chmod(state, 0o700)
     # One run at a time on a folder and its state, and on its builds.
-    lock = lock_folder(state, f"another publication into {folder} is running")
+    lock = open(f"{state}/lock", "a")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        fail(f"another publication into {folder} is running (it holds {state}/lock): wait for it to end, then run "
+             "this again")
     os.makedirs(builds, exist_ok=True)
-    builds_lock = lock if builds == f"{state}/builds" else lock_folder(builds, f"another run builds into {builds}")
+    builds_lock = lock_folder(builds, f"another run builds into {builds}")
     return state, builds, (lock, builds_lock)
 
 
 def lock_folder(folder, running):
-    """folder's lock, taken for this run (its file, held open); refused
-    while another run holds it, saying running."""
-    lock = open(f"{folder}/lock", "a")
+    """folder's lock, taken for this run (the folder itself, held open: a
+    copy of it, even of links to its files, is another); refused while
+    another run holds it, saying running."""
+    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
     try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
-        fail(f"{running} (it holds {folder}/lock): wait for it to end, then run this again")
-    return lock
+        os.close(descriptor)
+        fail(f"{running} (it holds {folder}'s lock): wait for it to end, then run this again")
+    return FolderLock(descriptor)
+
+
+class FolderLock:
+    """A folder's lock, held while its descriptor is open."""
+
+    def __init__(self, descriptor):
+        self.descriptor = descriptor
+
+    def close(self):
+        os.close(self.descriptor)
 
 
 def runtime_folder():
@@ -235,10 +252,11 @@ def gnupg_home(state, work):
     return f"{work['gnupg_link']}/home", shown
 
 
-def signing_keys(options, state, maintainer, work, extend):
+def signing_keys(options, state, maintainer, work, command):
     """The fingerprints that sign, each checked, and the gpg home they are
     in (None: the caller's): the repository's own key, made by the first
-    publication, or the keys --key names. Each warning is said first."""
+    publication, or the keys --key names. Each warning is said first;
+    command, the line that runs a key command (its words)."""
     if options.keys:
         home, shown = None, os.environ.get("GNUPGHOME") or os.path.expanduser("~/.gnupg")
         names = options.keys
@@ -250,11 +268,19 @@ def signing_keys(options, state, maintainer, work, extend):
             say(f"made the repository's key, with no passphrase: its secret is in {shown}; back that folder "
                 "up, since every later publication is signed with it")
         names = keys.secret_keys(home)
+        # A key revoked (its revocation imported) signs no more, and stays
+        # in the keyring, revoked, once dropped.
+        revoked = keys.revoked(home)
+        for fingerprint in revoked:
+            if fingerprint in names:
+                run.stderr(f"warning: the key {fingerprint} is revoked: it signs no more; drop it with "
+                           f"{command('--drop-key', fingerprint)}")
+        names = [name for name in names if name not in revoked] or names
     now = int(time.time())
     fingerprints = []
     for name in names:
         key = keys.signing_key(name, home, shown)
-        refusal, warning = keys.judge(key, now, None if options.keys else extend(key.fingerprint))
+        refusal, warning = keys.judge(key, now, None if options.keys else command("--extend-key", key.fingerprint, "2y"))
         if refusal:
             fail(refusal)
         if warning:
@@ -433,8 +459,8 @@ def publish(options, tree, suites, channel, version, only, work):
         newest, maintainer, dist = tree.newest, tree.maintainer, tree.dist
     program = f"{state}/archive/program/apt-repository"
 
-    def extend(fingerprint):
-        return command_line(program, state, folder, "--extend-key", fingerprint, "2y")
+    def key_command(*words):
+        return command_line(program, state, folder, *words)
 
     # A key command is recorded before it changes a key, and its record
     # removed once its publication is served: run again after a stop at any
@@ -451,10 +477,10 @@ def publish(options, tree, suites, channel, version, only, work):
         if not intent:
             intent = dict(command, held=keys.secret_keys(home))
             State.write(intent_path, json.dumps(intent) + "\n")
-        keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer,
-                    lambda *words: command_line(program, state, folder, *words), intent["held"])
-    fingerprints, home, shown = signing_keys(options, state, maintainer, work, extend)
-    keyring = keys.keyring(fingerprints, home)
+        keys.change(options.mode, home, shown, options.fingerprint, options.period, maintainer, key_command,
+                    intent["held"])
+    fingerprints, home, shown = signing_keys(options, state, maintainer, work, key_command)
+    keyring = keys.keyring(fingerprints + ([] if options.keys else keys.revoked(home)), home)
     if not keyring:
         fail(f"no public key for {' '.join(fingerprints)} in gpg's keyring ({shown})")
     with open(f"{scratch}/keyring.gpg", "wb") as file:
@@ -521,12 +547,12 @@ def publish(options, tree, suites, channel, version, only, work):
         for name in os.listdir(os.path.dirname(keyring_dsc)):
             shutil.copy(f"{os.path.dirname(keyring_dsc)}/{name}", keyring_build)
         builds.write_sums(keyring_build, builds.sums(keyring_build))
-    # Every build this publication takes is as this state recorded it.
+    # Every build this publication takes is as this state recorded it; the
+    # record is written once it is served.
     records = f"{state}/builds.json"
     known = json.loads(State.read(records) or "{}")
     known[built] = builds.judge_kept(built, [name for name in ["source", *only, "keyring"] if name != "source" or tree],
                                      known.get(built, {}), built_now)
-    State.write(records, json.dumps(known, indent=1, sort_keys=True) + "\n")
     run.failpoint("builds")
 
     # Every change to the archive is made in a new generation of it, and
@@ -570,6 +596,11 @@ def publish(options, tree, suites, channel, version, only, work):
     store.mark_served(generation)
     if options.mode.endswith("-key"):
         os.remove(intent_path)
+    try:
+        State.write(records, json.dumps(known, indent=1, sort_keys=True) + "\n")
+    except OSError as error:
+        run.stderr(f"warning: the builds' record was not written ({failure_text(error)}): the next run judges them "
+                   "by their SHA256SUMS")
 
     if options.mode == "publish":
         say(f"published: stringa {version} ({channel}) into {folder}")
@@ -695,6 +726,9 @@ def main(argv):
         return 2
     except run.Failure as failure:
         run.stderr(f"dist/apt-repository: {failure}")
+        return 1
+    except OSError as error:
+        run.stderr(f"dist/apt-repository: {failure_text(error)}")
         return 1
     except Interrupted as stop:
         run.stderr(f"dist/apt-repository: stopped by {stop}: the folder serves a whole repository, the previous "

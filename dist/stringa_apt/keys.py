@@ -65,6 +65,12 @@ def secret_keys(home):
     return [key.fingerprint for key in parse(done.stdout.decode()) if key.secret] if done.returncode == 0 else []
 
 
+def revoked(home):
+    """The fingerprints of the revoked keys in the gpg home."""
+    done = run.gpg("--with-colons", "--fixed-list-mode", "--list-keys", home=home, check=False)
+    return [key.fingerprint for key in parse(done.stdout.decode()) if key.validity == "r"] if done.returncode == 0 else []
+
+
 def make_key(home, uid):
     """The repository's own key (ed25519, for two years), with no passphrase."""
     # (--yes: a second key of the same name, for a rotation.)
@@ -149,5 +155,11 @@ def change(mode, home, shown, fingerprint, period, maintainer, command, before):
     if held == [key.fingerprint]:
         fail(f"{key.fingerprint} is the repository's only key: add another first (--add-key), and drop this one "
              "once users have the keyring package that holds both")
+    if key.validity == "r":
+        # Its public half stays, revoked, in the keyring users get.
+        run.gpg("--yes", "--delete-secret-keys", f"{key.fingerprint}!", home=home)
+        say(f"dropped the revoked key {key.fingerprint}: {' '.join(k for k in held if k != key.fingerprint)} signs "
+            "alone, and stringa-archive-keyring carries its revocation")
+        return
     run.gpg("--yes", "--delete-secret-and-public-key", f"{key.fingerprint}!", home=home)
     say(f"dropped the key {key.fingerprint}: {' '.join(k for k in held if k != key.fingerprint)} signs alone")

@@ -433,7 +433,8 @@ def keyring_refusal(contents, control):
     None."""
     folders = {os.path.dirname(path.rstrip("/")) + "/" for path in KEYRING_FILES}
     folders |= {folder[:index + 1] for folder in folders for index, c in enumerate(folder) if c == "/"}
-    for kind, path in contents:
+    # (A file it should not ship named before the folders that hold it.)
+    for kind, path in sorted(contents, key=lambda entry: entry[0] == "d"):
         if not (path in KEYRING_FILES and kind == "-" or kind == "d" and path in folders):
             return f"stringa-archive-keyring ships {path}, beside its keyring: it may hold {KEYRING_FILES[0][1:]} alone"
     for member in control:

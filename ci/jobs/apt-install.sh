@@ -12,7 +12,8 @@
 #                       where DEBUG is yes; the suite by Debian's name,
 #                       ALIAS, where it has one
 #   keys RELEASE        the README's lines, then the key rotation's two
-#                       steps, the extension and the revocation; then a
+#                       steps, the extension and the revocation (a key
+#                       added, then the old one revoked); then a
 #                       Release signed by the revoked key (/work/forged)
 #   local               the README's lines for a folder of this machine
 #                       (/work/apt-install-local)
@@ -110,7 +111,7 @@ user)
 keys)
     serve /work/apt
     readme apt-install "$2-snapshot"
-    for step in rotated dropped extended revoked; do
+    for step in rotated dropped extended revoking revoked; do
         serve "/work/$step"
         update "update-$step.log"
         apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }

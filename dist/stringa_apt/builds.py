@@ -2,10 +2,10 @@
 a build (source, a release, RELEASE-ARCH, keyring) with its packages, its
 .changes, .buildinfo and log, and lintian's report; one marked done for a
 version is used as it is. Every build runs where it reaches nothing of the
-host: the source package is made once, by dpkg-source in dist/sandbox;
-each release's binaries by sbuild in its unshare mode, each in a new copy
-of that release's chroot (dist/debian-chroot), judged by its lintian, side
-by side. What a build returns is taken only as the regular files that its
+host: the source package is made once, by dpkg-source in dist/sandbox, and
+so is the keyring package; each release's binaries by sbuild in its
+unshare mode, each in a new copy of that release's chroot
+(dist/debian-chroot), judged by its lintian, side by side. What a build returns is taken only as the regular files that its
 .changes (or .dsc) names, with the checksums it gives them."""
 from concurrent.futures import ThreadPoolExecutor, as_completed
 import hashlib
@@ -43,9 +43,10 @@ def rfc2822(seconds):
 
 # What a build's chroot holds beyond Debian's buildd variant: lintian,
 # which judges the build there; the source packages' chroot, what the
-# snapshot's step runs (cmake/snapshot.cmake, with dch).
+# snapshot's step runs (cmake/snapshot.cmake, with dch), and what builds
+# and judges the keyring package, which needs nothing else.
 CHROOT_PACKAGES = "lintian"
-SOURCE_PACKAGES = "cmake,devscripts"
+SOURCE_PACKAGES = "cmake,devscripts,debhelper,lintian"
 
 # The files of a build folder that are its own record, not its build.
 RECORDS = ("done", "left-out", "job.log", "lintian.txt", "dpkg-source.log", "SHA256SUMS")
@@ -274,11 +275,13 @@ def sbuild_errors(log):
 
 
 class Build:
-    """One sbuild: name, of the release release, of the source package dsc."""
+    """One build: name, of the release release, of the source package dsc,
+    made by make (sbuild, or keyring_package)."""
 
-    def __init__(self, name, release, dsc, options, done, host=None):
+    def __init__(self, name, release, dsc, options, done, host=None, make=None):
         self.name, self.release, self.dsc, self.options, self.done, self.host = \
             name, release, dsc, options, done, host
+        self.make = make or sbuild
 
 
 def sbuild(dist, builds, work, build, maintainer_):
@@ -345,7 +348,7 @@ def run_builds(dist, builds, work, todo, maintainer_, folder):
         for build in todo:
             say(f"building {build.name}...")
             started[build.name] = time.monotonic()
-            futures[pool.submit(sbuild, dist, builds, work, build, maintainer_)] = build
+            futures[pool.submit(build.make, dist, builds, work, build, maintainer_)] = build
         for future in as_completed(futures):
             build = futures[future]
             try:
@@ -443,12 +446,12 @@ def keyring_refusal(contents, control):
     return None
 
 
-def keyring_source(dist, newest, work, keyring_path, version, changelog, seconds, log_folder):
-    """The keyring package's source package, by dpkg-source in dist/sandbox,
-    in log_folder: its .dsc. Every file of it dated at its changelog's date
-    (seconds), whatever the checkout's were, so that the same keys give the
-    same bytes."""
-    folder = sandbox_folder(work, "keyring-source")
+def keyring_tree(dist, work, keyring_path, changelog, seconds):
+    """The keyring package's tree, in a folder of work's for dist/sandbox:
+    that folder. Every file of it dated at its changelog's date (seconds),
+    whatever the checkout's were, so that the same keys give the same
+    bytes."""
+    folder = sandbox_folder(work, "keyring")
     tree = f"{folder}/stringa-archive-keyring"
     shutil.copytree(f"{dist}/stringa-archive-keyring/debian", f"{tree}/debian")
     shutil.copy(keyring_path, f"{tree}/stringa-archive-keyring.gpg")
@@ -458,14 +461,40 @@ def keyring_source(dist, newest, work, keyring_path, version, changelog, seconds
         for name in [*names, *files]:
             os.utime(os.path.join(top, name), (seconds, seconds))
     os.utime(tree, (seconds, seconds))
-    os.makedirs(log_folder, exist_ok=True)
-    log = f"{log_folder}/dpkg-source.log"
-    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
-    if status != 0 or run.sandbox(dist, tarball, folder, "dpkg-source --build stringa-archive-keyring", log) != 0:
-        with open(log, errors="replace") as file:
-            print(file.read(), end="", flush=True)
-        fail("dpkg-source failed on the keyring package")
-    into = f"{work['folder']}/keyring-dsc"
-    os.makedirs(into)
-    take_named(folder, into, f"stringa-archive-keyring_{version}.dsc", "the keyring's source package")
-    return f"{into}/stringa-archive-keyring_{version}.dsc"
+    return folder
+
+
+def keyring_package(dist, builds, work, build, maintainer_):
+    """The keyring package (build.dsc names its tree's folder, keyring_tree;
+    build.options, its version), source and binary, made and judged by its
+    release's lintian in dist/sandbox, in a chroot of the newest release
+    that holds all it needs, with no network: a package of one file needs
+    no more than that, and takes seconds where sbuild took a minute. Taken,
+    into builds/NAME, as its .dsc and .changes name it. True, or False
+    when it failed (its log there, job.log)."""
+    directory = f"{builds}/{build.name}"
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    log = f"{directory}/job.log"
+    status, tarball = build_chroot(dist, build.release, log, packages=SOURCE_PACKAGES)
+    if status != 0:
+        return False
+    folder, version = build.dsc, build.options[0]
+    lintian = " ".join(shlex.quote(word) for word in
+                       ["--pedantic", "--display-info", "--display-experimental", *shlex.split(build.release.lintian)])
+    script = "\n".join([
+        "dpkg-source --build stringa-archive-keyring",
+        "(cd stringa-archive-keyring && dpkg-buildpackage --no-sign --build=all)",
+        f"lintian {lintian} stringa-archive-keyring_{version}_all.changes stringa-archive-keyring_{version}.dsc "
+        ">lintian.txt 2>&1 || { cat lintian.txt; exit 1; }"])
+    status = run.sandbox(dist, tarball, folder, script, log)
+    if os.path.lexists(f"{folder}/lintian.txt"):
+        with open(f"{directory}/lintian.txt", "wb") as file:
+            file.write(run.read_regular(f"{folder}/lintian.txt"))
+    if status != 0:
+        return False
+    taken = take_named(folder, directory, f"stringa-archive-keyring_{version}.dsc", "the keyring package")
+    taken.update(take_named(folder, directory, f"stringa-archive-keyring_{version}_all.changes",
+                            "the keyring package"))
+    write_sums(directory, taken)
+    return True

@@ -516,7 +516,6 @@ def publish(options, tree, suites, channel, version, only, work):
     recorded = record.get("keyring", {"version": 0, "sum": ""})
     keyring_version = recorded["version"] + (recorded["sum"] != keyring_sum)
     keyring_build = f"{built}/keyring"
-    keyring_dsc = None
     if builds.done_as(built, "keyring") == f"{keyring_version} {keyring_sum}":
         say(f"kept: stringa-archive-keyring {keyring_version}")
     else:
@@ -528,11 +527,9 @@ def publish(options, tree, suites, channel, version, only, work):
         changelog = builds.keyring_changelog(
             keyring_version, [(fingerprint, keys.day(until) if until else None) for fingerprint, until in expiries],
             maintainer, dated)
-        keyring_dsc = builds.keyring_source(dist, newest, work, f"{scratch}/keyring.gpg", keyring_version, changelog,
-                                            dated, keyring_build)
-        todo.append(builds.Build("keyring", newest, keyring_dsc, [f"--dist={newest.suite}", "--arch-all",
-                                                                  "--no-arch-any"],
-                                 f"{keyring_version} {keyring_sum}"))
+        keyring_folder = builds.keyring_tree(dist, work, f"{scratch}/keyring.gpg", changelog, dated)
+        todo.append(builds.Build("keyring", newest, keyring_folder, [str(keyring_version)],
+                                 f"{keyring_version} {keyring_sum}", make=builds.keyring_package))
     # No key of the state is reachable while anything builds: its agent
     # stops here, and signing starts it again once every build has ended.
     if home:
@@ -543,10 +540,6 @@ def publish(options, tree, suites, channel, version, only, work):
     refusal = builds.keyring_refusal(*run.deb_members(f"{keyring_build}/stringa-archive-keyring_{keyring_version}_all.deb"))
     if refusal:
         fail(f"{refusal}; nothing was published")
-    if keyring_dsc:
-        for name in os.listdir(os.path.dirname(keyring_dsc)):
-            shutil.copy(f"{os.path.dirname(keyring_dsc)}/{name}", keyring_build)
-        builds.write_sums(keyring_build, builds.sums(keyring_build))
     # Every build this publication takes is as this state recorded it; the
     # record is written once it is served.
     records = f"{state}/builds.json"

@@ -1,7 +1,13 @@
-"""The signing keys: gpg's listing read, and each key's expiry judged."""
+"""The signing keys: gpg's listing read, each key's expiry judged, and a
+key command run again after a stop."""
+import contextlib
+import io
+import os
+import shutil
+import tempfile
 import unittest
 
-from stringa_apt import keys
+from stringa_apt import keys, run
 
 DAY = 86400
 NOW = 1_800_000_000
@@ -63,6 +69,44 @@ class Keys(unittest.TestCase):
         self.assertIn(f"extend it with {extend}, which brings", warning)
         refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, extend)
         self.assertTrue(refusal.endswith(f"extend it with {extend}"), refusal)
+
+@unittest.skipUnless(shutil.which("gpg"), "needs gpg")
+class Commands(unittest.TestCase):
+    """Each in a gpg home of its own, short enough for gpg-agent's socket."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="k.", dir="/tmp")
+        run.log_path = os.devnull
+        keys.make_key(self.home, "stringa apt repository <s@example.org>")
+        self.first = keys.secret_keys(self.home)
+
+    def tearDown(self):
+        run.gpg_agent_stop(self.home)
+        shutil.rmtree(self.home)
+
+    def change(self, mode, fingerprint, before):
+        with contextlib.redirect_stdout(io.StringIO()):
+            keys.change(mode, self.home, self.home, fingerprint, None, "m <s@example.org>",
+                        lambda *words: " ".join(words), before)
+
+    def test_add_key_run_again_after_a_stop_makes_no_other_key(self):
+        self.change("add-key", None, self.first)
+        two = keys.secret_keys(self.home)
+        self.assertEqual(len(two), 2)
+        # Run again, as after a kill once its key was made: the same two.
+        self.change("add-key", None, self.first)
+        self.assertEqual(sorted(keys.secret_keys(self.home)), sorted(two))
+        # A new --add-key, once the first has ended, makes a third.
+        self.change("add-key", None, two)
+        self.assertEqual(len(keys.secret_keys(self.home)), 3)
+
+    def test_drop_key_run_again_after_a_stop_is_done(self):
+        self.change("add-key", None, self.first)
+        before = keys.secret_keys(self.home)
+        self.change("drop-key", self.first[0], before)
+        self.change("drop-key", self.first[0], before)
+        self.assertEqual(keys.secret_keys(self.home), [key for key in before if key != self.first[0]])
+
 
 if __name__ == "__main__":
     unittest.main()

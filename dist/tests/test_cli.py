@@ -1,9 +1,10 @@
 """The command line: its modes, and the commands it prints for pasting."""
 import os
+import tempfile
 import unittest
 from unittest import mock
 
-from stringa_apt import cli
+from stringa_apt import cli, run
 
 
 class CommandLine(unittest.TestCase):
@@ -54,6 +55,36 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(line, f"'{default}/archive/program/apt-repository' --refresh /srv/stringa-apt")
             line = cli.command_line("/p/apt-repository", "/elsewhere", "/srv/stringa-apt", "--extend-key", "F", "2y")
             self.assertEqual(line, "/p/apt-repository --extend-key F 2y --state /elsewhere /srv/stringa-apt")
+
+
+class States(unittest.TestCase):
+    """The state, the builds folder and the served folder, judged before
+    anything is made, on folders of a temporary tree."""
+
+    def setUp(self):
+        self.top = tempfile.TemporaryDirectory()
+        os.chmod(self.top.name, 0o755)
+
+    def tearDown(self):
+        self.top.cleanup()
+
+    def options(self, *words):
+        return cli.parse([*words, f"{self.top.name}/srv/stringa-apt"])
+
+    def test_the_builds_folder_is_the_state_s_own_and_locked(self):
+        state, builds, locks = cli.check_state(self.options("--state", f"{self.top.name}/state"))
+        self.assertEqual(builds, f"{state}/builds")
+        with self.assertRaisesRegex(run.Failure, "another run builds into .*/builds"):
+            cli.lock_folder(builds, f"another run builds into {builds}")
+        for lock in locks:
+            lock.close()
+
+    def test_a_state_inside_or_beside_the_served_folder_is_refused(self):
+        for state, said in ((f"{self.top.name}/srv/stringa-apt/state", "is inside"),
+                            (f"{self.top.name}/srv/state", "is beside")):
+            with self.subTest(said=said), self.assertRaisesRegex(run.Failure, f"the state folder {state} {said}"):
+                cli.check_state(self.options("--state", state))
+        self.assertFalse(os.path.exists(f"{self.top.name}/srv"))
 
 
 if __name__ == "__main__":

@@ -100,6 +100,11 @@ class Commands(unittest.TestCase):
         self.change("add-key", None, two)
         self.assertEqual(len(keys.secret_keys(self.home)), 3)
 
+    def test_the_only_key_is_not_dropped(self):
+        with self.assertRaisesRegex(run.Failure, f"{self.first[0]} is the repository's only key: add another first"):
+            self.change("drop-key", self.first[0], self.first)
+        self.assertEqual(keys.secret_keys(self.home), self.first)
+
     def test_drop_key_run_again_after_a_stop_is_done(self):
         self.change("add-key", None, self.first)
         before = keys.secret_keys(self.home)

@@ -164,6 +164,18 @@ def judge_kept(builds, names, record, built_now):
     return new
 
 
+def commit_files(top, dist, work, newest, name, log):
+    """The commit's files in a new folder of work's for dist/sandbox (name),
+    and the chroot of the newest release to run the commit's steps in:
+    (the chroot's tarball, the folder)."""
+    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
+    if status != 0:
+        fail(f"no Debian {newest.codename} chroot for the commit's {name}; its log: {log}")
+    folder = sandbox_folder(work, name)
+    run.git_archive(top, folder)
+    return tarball, folder
+
+
 def facts(top, dist, work, newest):
     """What the commit's own scripts say of it, run in dist/sandbox on its
     files (never here, where they would run as root): its version (printed
@@ -171,11 +183,7 @@ def facts(top, dist, work, newest):
     after it where changes are listed as unreleased (cmake/changelog.cmake).
     Returns (the version said, the changelog's words)."""
     log = f"{work['folder']}/facts.log"
-    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
-    if status != 0:
-        fail(f"no Debian {newest.codename} chroot to read the commit in; its log: {log}")
-    folder = sandbox_folder(work, "facts")
-    run.git_archive(top, folder)
+    tarball, folder = commit_files(top, dist, work, newest, "facts", log)
     script = "mkdir .facts\ncmake -P cmake/snapshot.cmake >.facts/version\n" \
         "cmake -P cmake/changelog.cmake CHANGELOG.md >.facts/changelog || true"
     if run.sandbox(dist, tarball, folder, script, log) != 0:
@@ -188,8 +196,9 @@ def facts(top, dist, work, newest):
 
 def source_package(top, dist, builds, work, version, channel, newest):
     """The source package of the commit, once: kept where it is of version
-    (False), else built (True). The commit's files are written into the snapshot and packed by
-    dpkg-source in dist/sandbox, in a chroot of the newest release."""
+    (False), else built (True). The commit's files are written into the
+    snapshot and packed by dpkg-source in dist/sandbox, in a chroot of the
+    newest release."""
     source = f"{builds}/source"
     if done_as(builds, "source") == version:
         say(f"kept: source, stringa {version}")
@@ -197,11 +206,7 @@ def source_package(top, dist, builds, work, version, channel, newest):
     shutil.rmtree(source, ignore_errors=True)
     os.makedirs(source)
     log = f"{source}/dpkg-source.log"
-    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
-    if status != 0:
-        fail(f"no Debian {newest.codename} chroot for the source package; its log: {log}")
-    folder = sandbox_folder(work, "source")
-    run.git_archive(top, folder)
+    tarball, folder = commit_files(top, dist, work, newest, "source", log)
     snapshot = "" if channel == "release" else f"cmake -DSUITE={shlex.quote(newest.suite)} -P cmake/snapshot.cmake\n"
     # (dpkg-source packs the folder it is given, named as the package.)
     script = f"{snapshot}mkdir /tmp/source && cp -a /work/. /tmp/source/stringa\ncd /tmp/source\n" \

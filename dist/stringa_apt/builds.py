@@ -242,34 +242,47 @@ def perl_string(text):
     return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
 
 
-def sbuild_config(unpack, lintian):
+def sbuild_config(unpack):
     """sbuild's configuration for a build (its SBUILD_CONFIG): the build as
     the chroot's own user sbuild; its copy of the chroot unpacked under
-    unpack; lintian run with the options lintian, its failure the build's."""
+    unpack; no lintian (lintian_judges runs it on what sbuild returns)."""
     return "".join([
         "$build_user = 'sbuild';\n",
         f"$unshare_tmpdir_template = {perl_string(unpack + '/chroot.XXXXXXXXXX')};\n",
-        "$run_lintian = 1;\n",
-        "$lintian_require_success = 1;\n",
-        f"$lintian_opts = [{', '.join(perl_string(word) for word in shlex.split(lintian))}];\n",
+        "$run_lintian = 0;\n",
         "1;\n"])
 
 
-def lintian_report(log):
-    """What lintian said in sbuild's log: the lines after "Running
-    lintian...", up to sbuild's verdict on them."""
-    lines = log.splitlines()
-    try:
-        start = lines.index("Running lintian...") + 1
-    except ValueError:
-        return ""
-    said = []
-    for line in lines[start:]:
-        if line.startswith(("I: Lintian run was", "E: Lintian run failed")):
-            break
-        if line and line != "running with root privileges is not recommended!":
-            said.append(line)
-    return "".join(f"{line}\n" for line in said)
+def lintian_judges(dist, work, build, directory, taken, log):
+    """What a build returned (taken, in directory), judged by its release's
+    lintian with its release's options, in dist/sandbox: every package it
+    made, named, since lintian run on a rebuild's .changes alone judges none
+    of them, and its .changes; and the source package, but beside a
+    cross-build, whose release's own build judges it. Its report in
+    directory/lintian.txt; True where lintian passes it."""
+    status, tarball = build_chroot(dist, build.release, log)
+    if status != 0:
+        return False
+    folder = sandbox_folder(work, f"{build.name}-lintian")
+    judged = sorted(name for name in taken if name.endswith((".deb", ".changes")))
+    for name in taken:
+        shutil.copy(f"{directory}/{name}", folder)
+    if build.host is None:
+        source = os.path.dirname(build.dsc)
+        with open(build.dsc) as file:
+            for name in [os.path.basename(build.dsc), *(entry["name"] for entry in Dsc(file)["Files"])]:
+                shutil.copy(f"{source}/{name}", folder)
+        judged.append(os.path.basename(build.dsc))
+    words = ["lintian", "--pedantic", "--display-info", "--display-experimental", *shlex.split(build.release.lintian),
+             *judged]
+    status = run.sandbox(dist, tarball, folder, " ".join(shlex.quote(word) for word in words) + " >lintian.txt 2>&1",
+                         log)
+    said = run.read_regular(f"{folder}/lintian.txt").decode(errors="replace").splitlines() \
+        if os.path.lexists(f"{folder}/lintian.txt") else ["(lintian did not run)"]
+    with open(f"{directory}/lintian.txt", "w") as file:
+        file.writelines(f"{line}\n" for line in said if line != "running with root privileges is not recommended!")
+    shutil.rmtree(folder)
+    return status == 0
 
 
 def sbuild_errors(log):
@@ -315,8 +328,7 @@ def sbuild(dist, builds, work, build, maintainer_):
     out = f"{private}/out"
     os.makedirs(out)
     with open(f"{private}/sbuild.conf", "w") as file:
-        file.write(sbuild_config(sandbox_folder(work, build.name),
-                                 f"--pedantic --display-info --display-experimental {build.release.lintian}"))
+        file.write(sbuild_config(sandbox_folder(work, build.name)))
     # (The build dependencies stay: the copy of the chroot is thrown away.)
     status = run.sbuild(f"{private}/sbuild.conf",
                         [f"--chroot={tarball}", f"--build-dir={out}", "--no-run-piuparts", "--no-run-autopkgtest",
@@ -327,8 +339,6 @@ def sbuild(dist, builds, work, build, maintainer_):
     if logs:
         # The log, named as sbuild's link to it names it.
         run.copy_regular(f"{out}/{logs[0]}", f"{directory}/{re.sub(r'-[0-9T:-]+Z[.]build$', '.build', logs[0])}")
-    with open(f"{directory}/lintian.txt", "w") as file:
-        file.write(lintian_report(text))
     if status != 0:
         # Its log's end, then what went wrong.
         with open(log, "a") as file:
@@ -340,6 +350,10 @@ def sbuild(dist, builds, work, build, maintainer_):
              "published")
     taken = take_named(out, directory, changes[0], f"the build {build.name}")
     refuse_unnamed(out, [*taken, *logs], changes[0], f"the build {build.name}")
+    if not lintian_judges(dist, work, build, directory, taken, log):
+        with open(f"{directory}/lintian.txt") as file, open(log, "a") as out_log:
+            out_log.write(f"lintian, with {build.release.codename}'s options, failed the build:\n{file.read()}")
+        return False
     write_sums(directory, taken)
     return True
 

@@ -142,18 +142,11 @@ class Keyring(unittest.TestCase):
 
 
 class Configuration(unittest.TestCase):
-    def test_sbuild_is_told_its_user_its_folder_and_lintian_s_options_quoted(self):
-        config = builds.sbuild_config("/tmp/a'b", "--fail-on error,warning --suppress-tags x")
+    def test_sbuild_is_told_its_user_and_its_folder_quoted(self):
+        config = builds.sbuild_config("/tmp/a'b")
         self.assertIn("$build_user = 'sbuild';", config)
         self.assertIn("$unshare_tmpdir_template = '/tmp/a\\'b/chroot.XXXXXXXXXX';", config)
-        self.assertIn("$lintian_require_success = 1;", config)
-        self.assertIn("$lintian_opts = ['--fail-on', 'error,warning', '--suppress-tags', 'x'];", config)
-
-    def test_lintian_s_report_is_read_from_sbuild_s_log(self):
-        log = ("Running lintian...\nrunning with root privileges is not recommended!\nW: stringa: a-tag\n\n"
-               "E: Lintian run failed (policy violation)\nafter\n")
-        self.assertEqual(builds.lintian_report(log), "W: stringa: a-tag\n")
-        self.assertEqual(builds.lintian_report("no lintian here\n"), "")
+        self.assertIn("$run_lintian = 0;", config)
 
 
 if __name__ == "__main__":

@@ -361,15 +361,9 @@ def publication(argv):
     try:
         work["open"] = tempfile.mkdtemp(prefix="stringa-apt.")
         os.chmod(work["open"], 0o755)
-        # The channel and the version follow the commit.
-        channel = version = None
-        if tree and (options.mode == "publish" or not options.folder):
-            said, words = builds.facts(tree.top, tree.dist, work, tree.newest)
-            channel = tree_module.channel(tree.top, words)
-            version = tree_module.published_version(said, channel)
         if not options.folder:
-            return build_only(options, tree, only, work, version, channel)
-        return publish(options, tree, suites, channel, version, only, work)
+            return build_only(options, tree, only, work)
+        return publish(options, tree, suites, only, work)
     finally:
         if "gnupg_link" in work:
             run.gpg_agent_stop(f"{work['gnupg_link']}/home")
@@ -379,13 +373,28 @@ def publication(argv):
             shutil.rmtree(work["open"], ignore_errors=True)
 
 
-def build_only(options, tree, only, work, version, channel):
+def commit_facts(tree, built, work):
+    """The channel and the version that the commit says it is (builds.facts,
+    once a commit: kept in the builds folder, by the commit's hash)."""
+    head = run.git(tree.top, "rev-parse", "HEAD").strip()
+    kept = f"{built}/facts.json"
+    known = json.loads(State.read(kept) or "{}")
+    if head not in known:
+        known = {head: builds.facts(tree.top, tree.dist, work, tree.newest)}
+        State.write(kept, json.dumps(known) + "\n")
+    said, words = known[head]
+    channel = tree_module.channel(tree.top, words)
+    return channel, tree_module.published_version(said, channel)
+
+
+def build_only(options, tree, only, work):
     """--build: the builds named, into the builds folder, and no more."""
     built = os.path.abspath(options.builds)
     paths.check_owned(built, "the builds folder")
     os.makedirs(built, exist_ok=True)
     lock = lock_folder(built, f"another run builds into {built}")
     run.log_path = f"{built}/log"
+    channel, version = commit_facts(tree, built, work)
     builds.source_package(tree.top, tree.dist, built, work, version, channel, tree.newest)
     epoch = int(run.read_regular(f"{built}/source/commit").split()[0])
     todo = builds.release_builds(built, only, tree.releases, tree.cross_release, tree.newest, version, channel,
@@ -421,12 +430,14 @@ def complete_pending(store, folder, now):
     store.mark_served(pending)
 
 
-def publish(options, tree, suites, channel, version, only, work):
+def publish(options, tree, suites, only, work):
     scratch = work["folder"]
     folder = options.folder
     state, built, locks = check_state(options)
     run.log_path = f"{state}/log"
     open(run.log_path, "w").close()
+    # The channel and the version follow the commit.
+    channel, version = commit_facts(tree, built, work) if tree and options.mode == "publish" else (None, None)
     store = State(state)
     store.migrate()
     store.clear_stale_locks()

@@ -70,7 +70,7 @@ class Keys(unittest.TestCase):
         refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, extend)
         self.assertTrue(refusal.endswith(f"extend it with {extend}"), refusal)
 
-@unittest.skipUnless(shutil.which("gpg"), "needs gpg")
+@unittest.skipUnless(shutil.which("gpg") and shutil.which("gpg-agent"), "needs gpg and gpg-agent (gnupg)")
 class Commands(unittest.TestCase):
     """Each in a gpg home of its own, short enough for gpg-agent's socket."""
 

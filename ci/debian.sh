@@ -177,8 +177,8 @@ unpack_testbed() {
 # uid as job's chroots are.)
 # in_chroot: what a command in the testbed runs with: root's home there,
 # and none of the folders of this machine that the suite names (TMPDIR,
-# the check's home, state, gpg home and cache).
-in_chroot=(env -u TMPDIR -u GNUPGHOME -u XDG_STATE_HOME -u XDG_CACHE_HOME HOME=/root chroot)
+# the check's home, state, gpg home, cache and runtime folder).
+in_chroot=(env -u TMPDIR -u GNUPGHOME -u XDG_STATE_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR HOME=/root chroot)
 with_testbed() {
     unshare --mount --propagation private --pid --fork bash -euo pipefail -c '
         mount -t proc proc "$0/proc" && mount -t sysfs sysfs "$0/sys" && mount --rbind /dev "$0/dev"

@@ -198,7 +198,8 @@ def sbuild(config, arguments, log):
 def _build_env():
     """The environment a build starts from: none of the caller's folders
     (gpg, state, cache) named, and root's home."""
-    env = {k: v for k, v in os.environ.items() if k not in ("GNUPGHOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("GNUPGHOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR")}
     env["HOME"] = "/root"
     return env
 

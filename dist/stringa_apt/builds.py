@@ -165,14 +165,15 @@ def judge_kept(builds, names, record, built_now):
 
 
 def commit_files(top, dist, work, newest, name, log):
-    """The commit's files in a new folder of work's for dist/sandbox (name),
-    and the chroot of the newest release to run the commit's steps in:
-    (the chroot's tarball, the folder)."""
+    """The commit's files, in stringa/ of a new folder of work's for
+    dist/sandbox (name), and the chroot of the newest release to run the
+    commit's steps in: (the chroot's tarball, the folder)."""
     status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
     if status != 0:
         fail(f"no Debian {newest.codename} chroot for the commit's {name}; its log: {log}")
     folder = sandbox_folder(work, name)
-    run.git_archive(top, folder)
+    os.makedirs(f"{folder}/stringa")
+    run.git_archive(top, f"{folder}/stringa")
     return tarball, folder
 
 
@@ -184,8 +185,8 @@ def facts(top, dist, work, newest):
     Returns (the version said, the changelog's words)."""
     log = f"{work['folder']}/facts.log"
     tarball, folder = commit_files(top, dist, work, newest, "facts", log)
-    script = "mkdir .facts\ncmake -P cmake/snapshot.cmake >.facts/version\n" \
-        "cmake -P cmake/changelog.cmake CHANGELOG.md >.facts/changelog || true"
+    script = "mkdir .facts\ncd stringa\ncmake -P cmake/snapshot.cmake >../.facts/version\n" \
+        "cmake -P cmake/changelog.cmake CHANGELOG.md >../.facts/changelog || true"
     if run.sandbox(dist, tarball, folder, script, log) != 0:
         fail(f"cmake -P cmake/snapshot.cmake failed on the commit: {run.last_line(log)}")
     said = run.read_regular(f"{folder}/.facts/version").decode(errors="replace").strip()
@@ -207,11 +208,11 @@ def source_package(top, dist, builds, work, version, channel, newest):
     os.makedirs(source)
     log = f"{source}/dpkg-source.log"
     tarball, folder = commit_files(top, dist, work, newest, "source", log)
-    snapshot = "" if channel == "release" else f"cmake -DSUITE={shlex.quote(newest.suite)} -P cmake/snapshot.cmake\n"
-    # (dpkg-source packs the folder it is given, named as the package.)
-    script = f"{snapshot}mkdir /tmp/source && cp -a /work/. /tmp/source/stringa\ncd /tmp/source\n" \
-        "dpkg-source --build stringa\nmkdir /work/.built\ncp stringa_* stringa/VERSION stringa/cmake/archive-commit.txt " \
-        "/work/.built/"
+    # (dpkg-source packs the folder it is given, named as the package; the
+    # step names no path outside its own folder.)
+    snapshot = "" if channel == "release" else f"cmake -DSUITE={shlex.quote(newest.suite)} -P stringa/cmake/snapshot.cmake\n"
+    script = f"{snapshot}dpkg-source --build stringa\nmkdir .built\n" \
+        "cp stringa_* stringa/VERSION stringa/cmake/archive-commit.txt .built/"
     if run.sandbox(dist, tarball, folder, script, log) != 0:
         with open(log, errors="replace") as file:
             print(file.read(), end="", flush=True)

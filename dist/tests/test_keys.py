@@ -72,17 +72,17 @@ class Keys(unittest.TestCase):
 
 @unittest.skipUnless(shutil.which("gpg") and shutil.which("gpg-agent"), "needs gpg and gpg-agent (gnupg)")
 class Commands(unittest.TestCase):
-    """Each in a gpg home of its own, short enough for gpg-agent's socket."""
+    """Each in a gpg home of its own, in TMPDIR."""
 
     def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="k.", dir="/tmp")
+        self.home = tempfile.mkdtemp(prefix="k.")
         run.log_path = os.devnull
         keys.make_key(self.home, "stringa apt repository <s@example.org>")
         self.first = keys.secret_keys(self.home)
 
     def tearDown(self):
         run.gpg_agent_stop(self.home)
-        shutil.rmtree(self.home)
+        shutil.rmtree(self.home, ignore_errors=True)
 
     def change(self, mode, fingerprint, before):
         with contextlib.redirect_stdout(io.StringIO()):

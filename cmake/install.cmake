@@ -8,9 +8,36 @@
 # CPack makes a zip of the program for Windows.
 include(CMakePackageConfigHelpers)
 
-# Directories readable by all, whatever the umask of the build.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# stringa_install_folders(COMPONENT FOLDER...): the folders that COMPONENT
+# installs into, each missing one (and each missing parent, the prefix
+# included) made readable by all, whatever the umask of the install: CMake
+# makes them with mkdir, which the umask trims, and its default directory
+# permissions do not undo that. Run before the component's files.
+function(stringa_install_folders component)
+    if(CMAKE_HOST_WIN32)
+        return()
+    endif()
+    install(CODE "set(stringa_folders ${ARGN})" COMPONENT ${component})
+    install(CODE [[
+        foreach(folder IN LISTS stringa_folders)
+            if(NOT IS_ABSOLUTE "${folder}")
+                set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+            endif()
+            set(path "$ENV{DESTDIR}${folder}")
+            set(missing "")
+            while(NOT EXISTS "${path}")
+                list(INSERT missing 0 "${path}")
+                get_filename_component(path "${path}" DIRECTORY)
+            endwhile()
+            foreach(path IN LISTS missing)
+                file(MAKE_DIRECTORY "${path}")
+                execute_process(COMMAND chmod u=rwx,go=rx "${path}" RESULT_VARIABLE status)
+                if(NOT status EQUAL 0)
+                    message(FATAL_ERROR "could not make ${path} readable by all (chmod: ${status})")
+                endif()
+            endforeach()
+        endforeach()]] COMPONENT ${component})
+endfunction()
 
 if(stringa_top_level)
     # The install's manifest, made by whoever configures: an install as
@@ -21,6 +48,8 @@ if(stringa_top_level)
         install(TARGETS stringa DESTINATION . COMPONENT program)
         install(FILES LICENSE README.md DESTINATION . COMPONENT program)
     else()
+        stringa_install_folders(program ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+            ${CMAKE_INSTALL_DOCDIR})
         install(TARGETS stringa COMPONENT program)
         install(FILES ${PROJECT_BINARY_DIR}/stringa.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT program)
@@ -32,6 +61,8 @@ endif()
 # the same on every architecture, so its files go under share/; the header
 # in a folder of its own, which the include path names.
 set(cmake_dir ${CMAKE_INSTALL_DATADIR}/cmake/Stringa)
+stringa_install_folders(development ${CMAKE_INSTALL_INCLUDEDIR}/stringa ${cmake_dir}
+    ${CMAKE_INSTALL_DATADIR}/pkgconfig)
 install(FILES include/Stringa.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/stringa
     COMPONENT development)
 install(TARGETS Stringa EXPORT StringaTargets COMPONENT development)

@@ -245,6 +245,28 @@ is_for() {
 # shellcheck disable=SC2034 # (for the checks that run Wine)
 wine_env=(env -u TMPDIR)
 
+# gnupg_home DIR: sets gnupg to a short path to the gpg home DIR (made,
+# mode 0700, where it is missing), a link in /tmp, since gpg-agent's socket
+# path must be short whatever this check's folder is; the agents of every
+# such home are stopped, and the links removed, when the check ends. (Not
+# to be called in a subshell, which would end them at once.)
+gnupg_links=""
+gnupg_home() {
+    if [ -z "$gnupg_links" ]; then
+        gnupg_links=$(mktemp -d /tmp/stringa-check-gnupg.XXXXXX)
+        # shellcheck disable=SC2154 # (h is the loop's own)
+        trap 'for h in "$gnupg_links"/*; do GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null || true; done
+            rm -rf "$gnupg_links"' EXIT
+    fi
+    mkdir -p "$1"
+    chmod 700 "$1"
+    local links=("$gnupg_links"/*)
+    [ -e "${links[0]}" ] || links=()
+    # shellcheck disable=SC2034 # (the caller's)
+    gnupg=$gnupg_links/${#links[@]}
+    ln -s "$(cd "$1" && pwd)" "$gnupg"
+}
+
 # readme_block FILE NAME: the block of the document FILE (README.md,
 # CONTRIBUTING.md, docs/...) with the marker NAME.
 readme_block() { "$top/ci/readme-block" "$1" "$2"; }

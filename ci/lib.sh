@@ -278,7 +278,9 @@ short_form() {
     shift
     for script in "$@"; do
         edited=$(sed -e "$script" <<<"$block")
-        [ "$edited" != "$block" ] || { echo "the short form's edit sed -e '$script' no longer changes its block:"; echo "$block"; exit 1; }
+        # (On standard error: a caller takes the block by $(...).)
+        [ "$edited" != "$block" ] ||
+            { printf "the short form's edit sed -e '%s' no longer changes its block:\n%s\n" "$script" "$block" >&2; exit 1; }
         block=$edited
     done
     echo "$block"

@@ -90,7 +90,9 @@ def publish(exported, folder, removed, ledger_path, now):
     the folder meanwhile stops it, and nothing outside is touched."""
     os.makedirs(folder, exist_ok=True)
     for number, step in enumerate(sync_steps(exported, folder), 1):
-        said = run.rsync("-rlt", *step)
+        # Each file readable by all as it lands, whatever the umask: a web
+        # server must read a new Release at once.
+        said = run.rsync("-rltp", "--chmod=a+rX", *step)
         if said:
             fail(f"the publication into {folder} stopped part-way (rsync: {said}); it still serves the "
                  "previous one, whole: mend that, then run this again to go on")

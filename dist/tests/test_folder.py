@@ -1,8 +1,13 @@
 """The publication into the live folder: the order of its steps, and the
 grace period of what the repository no longer names."""
+import os
+import shutil
+import stat
+import tempfile
 import unittest
+from unittest import mock
 
-from stringa_apt import folder
+from stringa_apt import folder, run
 
 NOW = 1_800_000_000
 
@@ -20,6 +25,37 @@ class Steps(unittest.TestCase):
         self.assertEqual(steps[3], [folder.SLOTS, "/e/dists/", "/f/dists/"])
         self.assertEqual(steps[4], ["/e/stringa-archive-keyring.gpg", "/e/index.html", "/e/README.txt", "/f/"])
         self.assertEqual(len(steps), 5)
+
+
+@unittest.skipUnless(shutil.which("rsync"), "needs rsync")
+class Readable(unittest.TestCase):
+    def test_each_file_is_readable_by_all_as_it_lands_whatever_the_umask(self):
+        top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, top)
+        exported, live = f"{top}/exported", f"{top}/live"
+        before = os.umask(0o077)
+        self.addCleanup(os.umask, before)
+        for name in ("pool/main/s/stringa/stringa_1_amd64.deb", "dists/sid/main/binary-amd64/Packages",
+                     "dists/sid/main/binary-amd64/by-hash/SHA256/0123", "dists/sid/InRelease",
+                     "stringa-archive-keyring.gpg", "index.html", "README.txt"):
+            os.makedirs(os.path.dirname(f"{exported}/{name}"), exist_ok=True)
+            with open(f"{exported}/{name}", "w") as file:
+                file.write(name)
+        closed = []
+
+        def after_each_step(point):
+            # What a web server reading as another user meets between two
+            # steps, before any step after rsync's.
+            for at, folders, names in os.walk(live):
+                for name in [*folders, *names]:
+                    mode = os.lstat(f"{at}/{name}").st_mode
+                    if mode & 0o444 != 0o444 or stat.S_ISDIR(mode) and mode & 0o111 != 0o111:
+                        closed.append(f"{point}: {oct(mode & 0o777)} {os.path.relpath(f'{at}/{name}', live)}")
+
+        with mock.patch.object(run, "failpoint", after_each_step):
+            folder.publish(exported, live, None, f"{top}/ledger", NOW)
+        self.assertEqual(closed, [])
+        self.assertEqual(oct(os.stat(live).st_mode & 0o777), "0o755")
 
 
 class Grace(unittest.TestCase):

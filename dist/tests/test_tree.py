@@ -1,5 +1,9 @@
 """A tree's channel: the version's format, and a release tree that is not
 its release."""
+import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 from stringa_apt import tree
@@ -30,6 +34,42 @@ class Channel(unittest.TestCase):
         for tags, changelog, debian, said in cases:
             with self.subTest(said):
                 self.assertIn(said, tree.release_refusal("9.2.0", tags, changelog, debian))
+
+
+@unittest.skipUnless(shutil.which("git"), "needs git")
+class Tagged(unittest.TestCase):
+    """A release is the commit its tag points at, and no commit after it."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.top)
+        os.makedirs(f"{self.top}/debian")
+        with open(f"{self.top}/VERSION", "w") as file:
+            file.write("9.2.0\n")
+        with open(f"{self.top}/debian/changelog", "w") as file:
+            file.write("stringa (9.2.0) unstable; urgency=medium\n\n  * Release.\n\n"
+                       " -- A <a@localhost>  Fri, 01 Jan 2027 00:00:00 +0000\n")
+        self.git("init", "-q")
+        self.commit("Release 9.2.0")
+        self.git("tag", "v9.2.0")
+
+    def git(self, *words):
+        subprocess.run(["git", "-C", self.top, "-c", "user.name=A", "-c", "user.email=a@localhost",
+                        "-c", "commit.gpgsign=false", "-c", "tag.gpgsign=false", *words], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def commit(self, subject):
+        self.git("add", "-A")
+        self.git("commit", "-q", "--allow-empty", "-m", subject)
+
+    def test_the_tagged_commit_is_the_release(self):
+        self.assertEqual(tree.channel(self.top, ["9.2.0"]), "release")
+
+    def test_a_commit_after_the_tag_is_not_the_release(self):
+        self.commit("A change after the release, VERSION not yet moved on")
+        with self.assertRaises(Failure) as refused:
+            tree.channel(self.top, ["9.2.0"])
+        self.assertIn("the commit is not tagged v9.2.0", str(refused.exception))
 
 
 if __name__ == "__main__":

@@ -82,7 +82,9 @@ class States(unittest.TestCase):
     def test_a_state_inside_or_beside_the_served_folder_is_refused(self):
         for state, said in ((f"{self.top.name}/srv/stringa-apt/state", "is inside"),
                             (f"{self.top.name}/srv/state", "is beside")):
-            with self.subTest(said=said), self.assertRaisesRegex(run.Failure, f"the state folder {state} {said}"):
+            with self.subTest(said=said), self.assertRaisesRegex(
+                    run.Failure, f"the state folder {state} {said}",
+                    msg=f"expected the state {state}, which {said} the served folder, refused; it was taken"):
                 cli.check_state(self.options("--state", state))
         self.assertFalse(os.path.exists(f"{self.top.name}/srv"))
 

@@ -101,7 +101,8 @@ class Commands(unittest.TestCase):
         self.assertEqual(len(keys.secret_keys(self.home)), 3)
 
     def test_the_only_key_is_not_dropped(self):
-        with self.assertRaisesRegex(run.Failure, f"{self.first[0]} is the repository's only key: add another first"):
+        with self.assertRaisesRegex(run.Failure, f"{self.first[0]} is the repository's only key: add another first",
+                                    msg="expected --drop-key of the only key refused; it was dropped"):
             self.change("drop-key", self.first[0], self.first)
         self.assertEqual(keys.secret_keys(self.home), self.first)
 

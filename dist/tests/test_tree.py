@@ -67,7 +67,8 @@ class Tagged(unittest.TestCase):
 
     def test_a_commit_after_the_tag_is_not_the_release(self):
         self.commit("A change after the release, VERSION not yet moved on")
-        with self.assertRaises(Failure) as refused:
+        with self.assertRaises(Failure, msg="expected a commit after the tag v9.2.0 refused as the release; it "
+                               "was taken for the release") as refused:
             tree.channel(self.top, ["9.2.0"])
         self.assertIn("the commit is not tagged v9.2.0", str(refused.exception))
 

@@ -2,16 +2,16 @@
 # What the Debian checks share; each sources it after lib.sh. They make the
 # packages as Debian makes them: debian/ built by Debian's tools in clean
 # chroots, each a new copy of a tarball that mmdebstrap made from the mirror
-# apt's own sources name, kept in the chroots' cache (dist/debian-chroot,
+# apt's own sources name, kept in the chroots' cache (publisher/debian-chroot,
 # under the suite's XDG_CACHE_HOME), and discarded after its job. The tree is
 # built as it is, with the version VERSION and debian/changelog give it; the
-# apt repository's builds (dist/apt-repository) carry the snapshot's.
+# apt repository's builds (publisher/apt-repository) carry the snapshot's.
 # (Sourced after ci/lib.sh, which sets top and work.)
 : "${top:?}" "${work:?}"
 need_root
 need mmdebstrap dpkg-dev
 # shellcheck disable=SC2034 # (for the checks that source this)
-mirror=$("$top/dist/debian-mirror") || exit 1
+mirror=$("$top/publisher/debian-mirror") || exit 1
 # shellcheck disable=SC2034 # (for the checks that source this)
 version=$(cat VERSION)
 # mmdebstrap's and piuparts' temporary chroots go to this check's folder.
@@ -29,7 +29,7 @@ fixture_out() {
 
 # later_program DIR: this tree's publisher, in DIR, a copy of the later
 # commit's clone (the fixture apt-repository-newer-build) with this tree's
-# dist/ in place of its own: it publishes that commit, as its own publisher
+# publisher/ in place of its own: it publishes that commit, as its own publisher
 # would, with the publisher under test, uncommitted changes and a planted
 # fault included. Prints its path.
 later_program() {
@@ -38,9 +38,9 @@ later_program() {
     committed=$(tree_commit) || exit
     rm -rf "$1"
     cp -a "$later/stringa" "$1"
-    rm -rf "$1/dist"
-    cp -a "$committed/dist" "$1/dist"
-    echo "$1/dist/apt-repository"
+    rm -rf "$1/publisher"
+    cp -a "$committed/publisher" "$1/publisher"
+    echo "$1/publisher/apt-repository"
 }
 # this_program STATE: this tree's publisher in the state STATE, in place of
 # the copy its last publication kept (STATE/archive/program), as a
@@ -49,9 +49,9 @@ this_program() {
     local program committed
     committed=$(tree_commit) || exit
     program=$(readlink -f "$1/archive")/program
-    rm -rf "$program"
-    mkdir -p "$program"
-    cp -a "$committed"/dist/{apt-repository,debian-chroot,debian-mirror,sandbox,stringa_apt,stringa-archive-keyring} "$program/"
+    # (As the publisher itself copies it.)
+    /usr/bin/python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1] + "/publisher")
+from stringa_apt import cli; cli.install_program(*sys.argv[1:])' "$committed" "$program"
 }
 # blhc_judges LOG: blhc, Debian's judge of a build log's hardening flags
 # (--all --debian, as Debian's shared CI runs it), on LOG: its verdict
@@ -65,7 +65,7 @@ blhc_judges() {
     ((status == 0)) || { echo "expected blhc to find every hardening flag; it said the above (status $status)"; exit 1; }
 }
 # built CHECK BUILD: the folder of the build BUILD (source, a release or
-# CROSS-ARCH) that dist/apt-repository made in the fixture of CHECK.
+# CROSS-ARCH) that publisher/apt-repository made in the fixture of CHECK.
 built() {
     local out
     out=$(fixture_out "$1") || exit
@@ -74,7 +74,7 @@ built() {
 }
 
 # build_with_repository BUILD: this commit's source package (the fixture
-# debian-source), and BUILD made from it by dist/apt-repository, in this
+# debian-source), and BUILD made from it by publisher/apt-repository, in this
 # check's out/.
 build_with_repository() {
     local source committed
@@ -83,7 +83,7 @@ build_with_repository() {
     source=$(built debian-source source)
     fresh "$work/out"
     cp -r "$source" "$work/out/"
-    quietly "$work/build.log" "$committed/dist/apt-repository" --builds "$work/out" --build "$1"
+    quietly "$work/build.log" "$committed/publisher/apt-repository" --builds "$work/out" --build "$1"
 }
 
 # source_tree DIR: the commit's tracked files, as they are, in DIR/stringa.
@@ -98,7 +98,7 @@ source_tree() {
 # Runs SCRIPT (a line of bash, in /work, with FILEs, the source tree and
 # ci/jobs/ there: "bash jobs/NAME.sh ARG...") in a new copy of a chroot of
 # RELEASE (VARIANT, with PACKAGES) from the chroots' cache
-# (dist/debian-chroot), by dist/sandbox: as root of a user namespace of its
+# (publisher/debian-chroot), by publisher/sandbox: as root of a user namespace of its
 # own, which this machine sees as an unprivileged uid, seeing nothing of it
 # but /work and its network, so that what the tree runs cannot act as this
 # machine's root. What it leaves in /work/out lands in this check's out/
@@ -115,7 +115,7 @@ job() {
     mkdir -p "$work/in/out"
     # passwd (useradd) too, which Debian 13's mmdebstrap leaves out of the
     # buildd variant.
-    tarball=$("$top/dist/debian-chroot" "$release" "$variant" "$arch" "passwd${packages:+,$packages}" \
+    tarball=$("$top/publisher/debian-chroot" "$release" "$variant" "$arch" "passwd${packages:+,$packages}" \
         2>"$work/chroot.log") || code=$?
     if ((code)); then
         cp "$work/chroot.log" "$work/job.log"
@@ -127,7 +127,7 @@ job() {
     # (A chroot's tarball holds no package lists: apt reads them first.)
     printf 'set -euxo pipefail\nexport DEBIAN_FRONTEND=noninteractive\ncd /work\napt-get -q -q update\n%s\n' \
         "$script" >"$work/in/job"
-    "$top/dist/sandbox" --network "$tarball" "$work/in" bash /work/job >"$work/job.log" 2>&1 || code=$?
+    "$top/publisher/sandbox" --network "$tarball" "$work/in" bash /work/job >"$work/job.log" 2>&1 || code=$?
     rm -rf "$work/out"
     cp -rP "$work/in/out" "$work/out"
     if ((code)); then
@@ -188,13 +188,13 @@ in_testbed() {
 }
 
 # mirror_lacks RELEASE [ARCH]: where a job failed because the mirror lacks a
-# file its index names (apt's 404, by dist/debian-chroot's rule), skips the
+# file its index names (apt's 404, by publisher/debian-chroot's rule), skips the
 # check, naming the file; for this machine's own architecture (ARCH, amd64
 # by default), whose systems every install check needs, that is a failure
 # in CI. Any other failure stays one.
 mirror_lacks() {
     local file arch=${2:-amd64}
-    file=$("$top/dist/debian-chroot" --lacks "$work/job.log") || return 0
+    file=$("$top/publisher/debian-chroot" --lacks "$work/job.log") || return 0
     if [ "$arch" = amd64 ] && [ -n "${CI:-}" ]; then
         echo "the mirror's index for Debian $1 names $file, which it does not have: a Debian $1 $arch system cannot be made"
         return 0

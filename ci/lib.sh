@@ -185,9 +185,9 @@ clone_tree() {
     git clone -q "$repo" "$1"
 }
 
-# The targets' table (ci/targets), as its one reader prints it: a row a
+# The targets' table (tables/targets), as its one reader prints it: a row a
 # line, the COLUMNs named (all, by default), separated by tabs.
-targets_table() { "$top/ci/table" targets "$@"; }
+targets_table() { "$top/tables/table" targets "$@"; }
 # target_column PRESET COLUMN: package, debian, qemu or file, of the row
 # whose preset or Debian architecture is PRESET; it fails, saying so, where
 # there is none or the field is empty.
@@ -197,12 +197,12 @@ target_column() {
     awk -F '\t' -v p="$1" -v c="$2" '
         $1 == p || $2 == p { value = $3; found = 1; exit }
         END {
-            if (!found || value == "") { print "ci/targets: no " c " for " p > "/dev/stderr"; exit 1 }
+            if (!found || value == "") { print "tables/targets: no " c " for " p > "/dev/stderr"; exit 1 }
             print value
         }' <<<"$rows" || exit 1
 }
-# The Debian releases' table (ci/releases), as its one reader prints it.
-releases_table() { "$top/ci/table" releases "$@"; }
+# The Debian releases' table (tables/releases), as its one reader prints it.
+releases_table() { "$top/tables/table" releases "$@"; }
 # releases_where COLUMNS PROGRAM: awk's PROGRAM on those columns of the
 # releases' table, oldest first (fields separated by tabs).
 releases_where() {
@@ -211,7 +211,7 @@ releases_where() {
     rows=$(releases_table "${columns[@]}") || exit 1
     awk -F '\t' "$2" <<<"$rows"
 }
-# releases_with ROLE: the releases whose roles (ci/releases) include ROLE.
+# releases_with ROLE: the releases whose roles (tables/releases) include ROLE.
 releases_with() { releases_where "codename roles" "\$2 ~ /(^|,)$1(,|\$)/ { print \$1 }"; }
 # The release on which the packages are cross-built, the one on which the
 # architecture-independent ones are built, and those installed in testbeds.

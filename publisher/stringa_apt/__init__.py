@@ -1,6 +1,6 @@
-"""dist/apt-repository's parts, one job a module:
+"""publisher/apt-repository's parts, one job a module:
 
-  tables   the releases' and targets' tables of ci/ (the publisher's reader)
+  tables   the releases' and targets' tables (the publisher's reader)
   tree     the tree's channel and version
   keys     the signing keys: their listing, expiry and the keyring
   builds   the source package, each release's sbuild, the keyring package

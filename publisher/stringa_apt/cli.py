@@ -19,11 +19,11 @@ from . import archive, builds, folder as live, keys, pages, paths, run, tables, 
 from .run import fail, say
 from .state import State
 
-USAGE = """usage: dist/apt-repository [--key KEY]... [--state DIR] [--moved] [--url URL] [--suites "CODENAME..."] [--builds DIR] FOLDER
-       dist/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--url URL] [--builds DIR] FOLDER
-       dist/apt-repository --remove-release CODENAME [--notice-days N] [--key KEY]... [--state DIR] FOLDER
-       dist/apt-repository --add-key | --extend-key FINGERPRINT PERIOD | --drop-key FINGERPRINT [--state DIR] FOLDER
-       dist/apt-repository --builds DIR --build BUILD..."""
+USAGE = """usage: publisher/apt-repository [--key KEY]... [--state DIR] [--moved] [--url URL] [--suites "CODENAME..."] [--builds DIR] FOLDER
+       publisher/apt-repository --refresh [--key KEY]... [--state DIR] [--moved] [--url URL] [--builds DIR] FOLDER
+       publisher/apt-repository --remove-release CODENAME [--notice-days N] [--key KEY]... [--state DIR] FOLDER
+       publisher/apt-repository --add-key | --extend-key FINGERPRINT PERIOD | --drop-key FINGERPRINT [--state DIR] FOLDER
+       publisher/apt-repository --builds DIR --build BUILD..."""
 
 
 class UsageError(Exception):
@@ -297,11 +297,11 @@ class Tree:
 
     def __init__(self, top):
         self.top = top
-        self.dist = f"{top}/dist"
+        self.dist = f"{top}/publisher"
         self.releases = tables.releases(top)
         self.by_codename = {release.codename: release for release in self.releases}
         # The release that builds the architecture-independent packages
-        # (ci/table has judged that there is one).
+        # (tables/table has judged that there is one).
         self.newest = next(release for release in self.releases if release.arch_all)
         self.cross = tables.cross_architectures(top)
         self.cross_release = next((release for release in self.releases if release.cross), None)
@@ -324,10 +324,10 @@ def publication(argv):
             raise UsageError(f"--suites names no release: give one or more of {' '.join(codenames)}")
         for suite in suites:
             if suite not in tree.by_codename:
-                fail(f"no release {suite} in ci/releases ({' '.join(codenames)}); a tree's channel, releases or "
+                fail(f"no release {suite} in tables/releases ({' '.join(codenames)}); a tree's channel, releases or "
                      "snapshots, follows its VERSION")
         if options.mode == "remove" and options.removed in tree.by_codename:
-            fail(f"{options.removed} is still a row of ci/releases: drop its row first")
+            fail(f"{options.removed} is still a row of tables/releases: drop its row first")
     tools = ["mmdebstrap", "sbuild", "newuidmap", "newgidmap"] + (["git"] if tree else [])
     if options.folder:
         tools += ["reprepro", "gpg", "rsync", "apt-ftparchive"]
@@ -349,9 +349,9 @@ def publication(argv):
         if cross_release and name.startswith(f"{cross_release.codename}-"):
             arch = name[len(cross_release.codename) + 1:]
             if arch not in tree.cross:
-                fail(f"{name}: {arch} is not one of the Debian architectures of ci/targets")
+                fail(f"{name}: {arch} is not one of the Debian architectures of tables/targets")
         elif name not in tree.by_codename:
-            fail(f"no build {name} (source, a release of ci/releases, or "
+            fail(f"no build {name} (source, a release of tables/releases, or "
                  f"{cross_release.codename if cross_release else 'RELEASE'}-ARCH)")
 
     # The run's own files, and a folder for what the builds' mapped uid
@@ -457,18 +457,18 @@ def publish(options, tree, suites, only, work):
     if tree is None and not record.get("newest"):
         # A state last published by an older publisher, which recorded
         # none: the checkout the program runs from, this once.
-        if not os.path.isfile(f"{work['top']}/ci/releases"):
-            fail(f"the state {state} has no record of its releases (an older dist/apt-repository published it): "
+        if not os.path.isfile(f"{work['top']}/tables/releases"):
+            fail(f"the state {state} has no record of its releases (an older publisher/apt-repository published it): "
                  "publish from the checkout once, then this needs none")
         say("the state has no record of its releases yet: they are read from the checkout, this once")
         tree = Tree(work["top"])
     if tree is None:
         newest = tables.Release(**record["newest"])
         maintainer = record["maintainer"]
-        dist = f"{store.archive(current)}/program"
+        dist = f"{store.archive(current)}/program/publisher"
     else:
         newest, maintainer, dist = tree.newest, tree.maintainer, tree.dist
-    program = f"{state}/archive/program/apt-repository"
+    program = f"{state}/archive/program/publisher/apt-repository"
 
     def key_command(*words):
         return command_line(program, state, folder, *words)
@@ -576,7 +576,7 @@ def publish(options, tree, suites, only, work):
         if tree:
             record = {"releases": [release_record(release) for release in tree.releases],
                       "newest": release_record(tree.newest), "maintainer": maintainer}
-            install_program(tree.dist, f"{new}/program")
+            install_program(tree.top, f"{new}/program")
         # A release that left the table is frozen from the first run that
         # finds it so.
         listed = {release["codename"] for release in record.get("releases", [])}
@@ -637,15 +637,25 @@ def failure_text(error):
     return str(error)
 
 
-def install_program(dist, into):
-    """The publisher and what it builds the keyring package from, copied
-    from the checkout: --refresh and the key commands run it from there."""
+# The state's copy of the program, from the checkout's top: the publisher,
+# what it builds the keyring package from, and what it reads of a checkout
+# (the tables and their reader, the version their rules take, the
+# maintainer in debian/control), so that every command runs from it.
+PROGRAM = ("publisher/apt-repository", "publisher/debian-chroot", "publisher/debian-mirror", "publisher/sandbox",
+           "publisher/stringa_apt", "publisher/stringa-archive-keyring", "tables/table", "tables/releases",
+           "tables/targets", "VERSION", "debian/control")
+
+
+def install_program(top, into):
+    """The program, copied from the checkout top into the state's folder
+    into, in the checkout's layout."""
     shutil.rmtree(into, ignore_errors=True)
-    os.makedirs(into)
-    for name in ("apt-repository", "debian-chroot", "debian-mirror", "sandbox"):
-        shutil.copy2(f"{dist}/{name}", into)
-    shutil.copytree(f"{dist}/stringa_apt", f"{into}/stringa_apt", ignore=shutil.ignore_patterns("__pycache__"))
-    shutil.copytree(f"{dist}/stringa-archive-keyring", f"{into}/stringa-archive-keyring")
+    for name in PROGRAM:
+        os.makedirs(os.path.dirname(f"{into}/{name}"), exist_ok=True)
+        if os.path.isdir(f"{top}/{name}"):
+            shutil.copytree(f"{top}/{name}", f"{into}/{name}", ignore=shutil.ignore_patterns("__pycache__"))
+        else:
+            shutil.copy2(f"{top}/{name}", f"{into}/{name}")
 
 
 def change(options, tree, store, new, suites, channel, version, built, keyring_build, keyring_version, record):
@@ -725,17 +735,17 @@ def main(argv):
     try:
         return publication(argv)
     except UsageError as error:
-        run.stderr(f"dist/apt-repository: {error}")
+        run.stderr(f"publisher/apt-repository: {error}")
         run.stderr(USAGE)
         return 2
     except run.Failure as failure:
-        run.stderr(f"dist/apt-repository: {failure}")
+        run.stderr(f"publisher/apt-repository: {failure}")
         return 1
     except OSError as error:
-        run.stderr(f"dist/apt-repository: {failure_text(error)}")
+        run.stderr(f"publisher/apt-repository: {failure_text(error)}")
         return 1
     except Interrupted as stop:
-        run.stderr(f"dist/apt-repository: stopped by {stop}: the folder serves a whole repository, the previous "
+        run.stderr(f"publisher/apt-repository: stopped by {stop}: the folder serves a whole repository, the previous "
                    "publication or this one; run this again to go on")
         return 128 + signal.Signals[str(stop)].value
 

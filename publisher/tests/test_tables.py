@@ -1,5 +1,5 @@
-"""The publisher's view of ci/'s tables, through their one reader,
-ci/table: the rows, and each rule a row can break, named by file and line."""
+"""The publisher's view of the project's tables, through their one reader,
+tables/table: the rows, and each rule a row can break, named by file and line."""
 import os
 import shutil
 import tempfile
@@ -21,12 +21,12 @@ class Tables(unittest.TestCase):
     def tree(self, releases, version="2.0.0+git"):
         top = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, top)
-        os.mkdir(f"{top}/ci")
-        shutil.copy(f"{TOP}/ci/table", f"{top}/ci/table")
-        shutil.copy(f"{TOP}/ci/targets", f"{top}/ci/targets")
+        os.mkdir(f"{top}/tables")
+        shutil.copy(f"{TOP}/tables/table", f"{top}/tables/table")
+        shutil.copy(f"{TOP}/tables/targets", f"{top}/tables/targets")
         with open(f"{top}/VERSION", "w") as file:
             file.write(version + "\n")
-        with open(f"{top}/ci/releases", "w") as file:
+        with open(f"{top}/tables/releases", "w") as file:
             file.write(releases)
         return top
 
@@ -44,20 +44,20 @@ class Tables(unittest.TestCase):
         duke = "duke        testing   15      ~deb15  -                 --fail-on error\n"
         cases = {
             "a row twice": (RELEASES + "trixie  -  13  ~deb13  -  --fail-on error\n",
-                            "ci/releases:5: a second row for trixie (the first is line 3)"),
-            "indented": (RELEASES.replace("sid ", " sid"), "ci/releases:4: a row must start at the first character"),
+                            "tables/releases:5: a second row for trixie (the first is line 3)"),
+            "indented": (RELEASES.replace("sid ", " sid"), "tables/releases:4: a row must start at the first character"),
             "a column short": (RELEASES.replace("~deb12  installed,readme          --fail-on error,warning", "~deb12"),
-                               "ci/releases:2: expected 6 columns, found 4"),
-            "a row after unstable": (RELEASES + duke, "ci/releases:5: duke: a row after unstable (sid, line 4)"),
+                               "tables/releases:2: expected 6 columns, found 4"),
+            "a row after unstable": (RELEASES + duke, "tables/releases:5: duke: a row after unstable (sid, line 4)"),
             "suffixes out of order": (RELEASES.replace("~deb13", "~deb11"),
-                                      "ci/releases:3: trixie's builds sort before bookworm's (line 2)"),
+                                      "tables/releases:3: trixie's builds sort before bookworm's (line 2)"),
             "two stable releases": (RELEASES.replace("installed,readme ", "stable,installed "),
                                     "two releases say stable, bookworm (line 2) and trixie (line 3)"),
             "no arch-all": (RELEASES.replace("arch-all,installed", "installed         "),
-                            "ci/releases: no release says arch-all"),
+                            "tables/releases: no release says arch-all"),
             "an unknown role": (RELEASES.replace("installed,readme", "installed,reedme"),
-                                "ci/releases:2: bookworm: no role reedme"),
-            "empty": ("# nothing\n", "ci/releases: empty"),
+                                "tables/releases:2: bookworm: no role reedme"),
+            "empty": ("# nothing\n", "tables/releases: empty"),
         }
         for name, (text, said) in cases.items():
             with self.subTest(name), self.assertRaises(Failure) as refused:
@@ -76,7 +76,7 @@ class Tables(unittest.TestCase):
         text = RELEASES.replace("bookworm    -       ", "bookworm    unstable")
         with self.assertRaises(Failure) as refused:
             tables.releases(self.tree(text))
-        self.assertIn("ci/releases:4: sid: the alias unstable is line 2's already", str(refused.exception))
+        self.assertIn("tables/releases:4: sid: the alias unstable is line 2's already", str(refused.exception))
 
     def test_cross_architectures_from_the_targets(self):
         self.assertIn("arm64", tables.cross_architectures(self.tree(RELEASES)))

@@ -11,7 +11,7 @@ import sys
 
 
 class Failure(Exception):
-    """A refusal or a failure: dist/apt-repository: MESSAGE, status 1."""
+    """A refusal or a failure: publisher/apt-repository: MESSAGE, status 1."""
 
 
 def say(text):
@@ -58,12 +58,12 @@ def git_archive(top, into):
 
 
 def table(top, name, *columns):
-    """The rows of the checkout's table ci/NAME, as ci/table, the tables'
-    one reader, prints them once it has judged them: each a list of the
+    """The rows of the checkout's table tables/NAME, as tables/table, the
+    tables' one reader, prints them once it has judged them: each a list of the
     columns asked for. A row that breaks a rule fails, in its words."""
-    done = subprocess.run(["bash", f"{top}/ci/table", name, *columns], capture_output=True, text=True)
+    done = subprocess.run(["bash", f"{top}/tables/table", name, *columns], capture_output=True, text=True)
     if done.returncode != 0:
-        fail(done.stderr.strip() or f"ci/table {name} failed (status {done.returncode})")
+        fail(done.stderr.strip() or f"tables/table {name} failed (status {done.returncode})")
     return [line.split("\t") for line in done.stdout.splitlines()]
 
 
@@ -167,25 +167,25 @@ def readable_by_all(folder):
     _checked(["chmod", "-R", "a+rX", folder], "chmod")
 
 
-def debian_chroot(dist, release, variant, architectures, packages, log):
-    """The chroot's tarball from the chroots' cache (dist/debian-chroot),
+def debian_chroot(program, release, variant, architectures, packages, log):
+    """The chroot's tarball from the chroots' cache (publisher/debian-chroot),
     its output in log: (status, tarball)."""
-    done = _run([f"{dist}/debian-chroot", release, variant, architectures, packages], log=log, capture=True)
+    done = _run([f"{program}/debian-chroot", release, variant, architectures, packages], log=log, capture=True)
     return done.returncode, done.stdout.decode().strip()
 
 
-def mirror_lacks(dist, log):
+def mirror_lacks(program, log):
     """The package file the mirror lacks, as log names it, or None."""
-    done = subprocess.run([f"{dist}/debian-chroot", "--lacks", log], stdout=subprocess.PIPE, text=True)
+    done = subprocess.run([f"{program}/debian-chroot", "--lacks", log], stdout=subprocess.PIPE, text=True)
     return done.stdout.strip() or None if done.returncode == 0 else None
 
 
-def sandbox(dist, tarball, folder, script, log):
+def sandbox(program, tarball, folder, script, log):
     """The shell script run in a new copy of the chroot tarball that reaches
-    nothing of the host but folder, its /work (dist/sandbox: an unprivileged
+    nothing of the host but folder, its /work (publisher/sandbox: an unprivileged
     uid, namespaces of its own, no network), its output in log. Its
     status."""
-    return _run([f"{dist}/sandbox", tarball, folder, "sh", "-euc", script], log=log, env=_build_env()).returncode
+    return _run([f"{program}/sandbox", tarball, folder, "sh", "-euc", script], log=log, env=_build_env()).returncode
 
 
 def sbuild(config, arguments, log):

@@ -2,10 +2,10 @@
 a build (source, a release, RELEASE-ARCH, keyring) with its packages, its
 .changes, .buildinfo and log, and lintian's report; one marked done for a
 version is used as it is. Every build runs where it reaches nothing of the
-host: the source package is made once, by dpkg-source in dist/sandbox, and
+host: the source package is made once, by dpkg-source in publisher/sandbox, and
 so is the keyring package; each release's binaries by sbuild in its
 unshare mode, each in a new copy of that release's chroot
-(dist/debian-chroot), judged by its lintian, side by side. What a build returns is taken only as the regular files that its
+(publisher/debian-chroot), judged by its lintian, side by side. What a build returns is taken only as the regular files that its
 .changes (or .dsc) names, with the checksums it gives them."""
 from concurrent.futures import ThreadPoolExecutor, as_completed
 import hashlib
@@ -52,7 +52,7 @@ SOURCE_PACKAGES = "cmake,devscripts,debhelper,lintian"
 RECORDS = ("done", "left-out", "job.log", "lintian.txt", "dpkg-source.log", "SHA256SUMS")
 
 
-def build_chroot(dist, release, log, host=None, packages=CHROOT_PACKAGES):
+def build_chroot(program, release, log, host=None, packages=CHROOT_PACKAGES):
     """The tarball a build of release starts from (status, path): where it
     cross-builds, with the host architecture's C and C++ libraries, and
     apt's external solver of the release's own (sbuild's cross resolver
@@ -62,7 +62,7 @@ def build_chroot(dist, release, log, host=None, packages=CHROOT_PACKAGES):
     if host:
         architectures += f",{host}"
         packages += f",apt-utils,libc6:{host},libstdc++6:{host}"
-    return run.debian_chroot(dist, release.codename, "buildd", architectures, packages, log)
+    return run.debian_chroot(program, release.codename, "buildd", architectures, packages, log)
 
 
 def sandbox_folder(work, name):
@@ -164,11 +164,11 @@ def judge_kept(builds, names, record, built_now):
     return new
 
 
-def commit_files(top, dist, work, newest, name, log):
+def commit_files(top, program, work, newest, name, log):
     """The commit's files, in stringa/ of a new folder of work's for
-    dist/sandbox (name), and the chroot of the newest release to run the
+    publisher/sandbox (name), and the chroot of the newest release to run the
     commit's steps in: (the chroot's tarball, the folder)."""
-    status, tarball = build_chroot(dist, newest, log, packages=SOURCE_PACKAGES)
+    status, tarball = build_chroot(program, newest, log, packages=SOURCE_PACKAGES)
     if status != 0:
         fail(f"no Debian {newest.codename} chroot for the commit's {name}; its log: {log}")
     folder = sandbox_folder(work, name)
@@ -177,17 +177,17 @@ def commit_files(top, dist, work, newest, name, log):
     return tarball, folder
 
 
-def facts(top, dist, work, newest):
-    """What the commit's own scripts say of it, run in dist/sandbox on its
+def facts(top, program, work, newest):
+    """What the commit's own scripts say of it, run in publisher/sandbox on its
     files (never here, where they would run as root): its version (printed
     by cmake/snapshot.cmake) and CHANGELOG.md's newest release, with a word
     after it where changes are listed as unreleased (cmake/changelog.cmake).
     Returns (the version said, the changelog's words)."""
     log = f"{work['folder']}/facts.log"
-    tarball, folder = commit_files(top, dist, work, newest, "facts", log)
+    tarball, folder = commit_files(top, program, work, newest, "facts", log)
     script = "mkdir .facts\ncd stringa\ncmake -P cmake/snapshot.cmake >../.facts/version\n" \
         "cmake -P cmake/changelog.cmake CHANGELOG.md >../.facts/changelog || true"
-    if run.sandbox(dist, tarball, folder, script, log) != 0:
+    if run.sandbox(program, tarball, folder, script, log) != 0:
         fail(f"cmake -P cmake/snapshot.cmake failed on the commit: {run.last_line(log)}")
     said = run.read_regular(f"{folder}/.facts/version").decode(errors="replace").strip()
     words = run.read_regular(f"{folder}/.facts/changelog").decode(errors="replace").split()
@@ -195,10 +195,10 @@ def facts(top, dist, work, newest):
     return said, words
 
 
-def source_package(top, dist, builds, work, version, channel, newest):
+def source_package(top, program, builds, work, version, channel, newest):
     """The source package of the commit, once: kept where it is of version
     (False), else built (True). The commit's files are written into the
-    snapshot and packed by dpkg-source in dist/sandbox, in a chroot of the
+    snapshot and packed by dpkg-source in publisher/sandbox, in a chroot of the
     newest release."""
     source = f"{builds}/source"
     if done_as(builds, "source") == version:
@@ -207,13 +207,13 @@ def source_package(top, dist, builds, work, version, channel, newest):
     shutil.rmtree(source, ignore_errors=True)
     os.makedirs(source)
     log = f"{source}/dpkg-source.log"
-    tarball, folder = commit_files(top, dist, work, newest, "source", log)
+    tarball, folder = commit_files(top, program, work, newest, "source", log)
     # (dpkg-source packs the folder it is given, named as the package; the
     # step names no path outside its own folder.)
     snapshot = "" if channel == "release" else f"cmake -DSUITE={shlex.quote(newest.suite)} -P stringa/cmake/snapshot.cmake\n"
     script = f"{snapshot}dpkg-source --build stringa\nmkdir .built\n" \
         "cp stringa_* stringa/VERSION stringa/cmake/archive-commit.txt .built/"
-    if run.sandbox(dist, tarball, folder, script, log) != 0:
+    if run.sandbox(program, tarball, folder, script, log) != 0:
         with open(log, errors="replace") as file:
             print(file.read(), end="", flush=True)
         fail("dpkg-source failed")
@@ -254,14 +254,14 @@ def sbuild_config(unpack):
         "1;\n"])
 
 
-def lintian_judges(dist, work, build, directory, taken, log):
+def lintian_judges(program, work, build, directory, taken, log):
     """What a build returned (taken, in directory), judged by its release's
-    lintian with its release's options, in dist/sandbox: every package it
+    lintian with its release's options, in publisher/sandbox: every package it
     made, named, since lintian run on a rebuild's .changes alone judges none
     of them, and its .changes; and the source package, but beside a
     cross-build, whose release's own build judges it. Its report in
     directory/lintian.txt; True where lintian passes it."""
-    status, tarball = build_chroot(dist, build.release, log)
+    status, tarball = build_chroot(program, build.release, log)
     if status != 0:
         return False
     folder = sandbox_folder(work, f"{build.name}-lintian")
@@ -276,7 +276,7 @@ def lintian_judges(dist, work, build, directory, taken, log):
         judged.append(os.path.basename(build.dsc))
     words = ["lintian", "--pedantic", "--display-info", "--display-experimental", *shlex.split(build.release.lintian),
              *judged]
-    status = run.sandbox(dist, tarball, folder, " ".join(shlex.quote(word) for word in words) + " >lintian.txt 2>&1",
+    status = run.sandbox(program, tarball, folder, " ".join(shlex.quote(word) for word in words) + " >lintian.txt 2>&1",
                          log)
     said = run.read_regular(f"{folder}/lintian.txt").decode(errors="replace").splitlines() \
         if os.path.lexists(f"{folder}/lintian.txt") else ["(lintian did not run)"]
@@ -303,7 +303,7 @@ class Build:
         self.make = make or sbuild
 
 
-def sbuild(dist, builds, work, build, maintainer_):
+def sbuild(program, builds, work, build, maintainer_):
     """The build into builds/NAME, its log there (job.log): True when
     built, "left out" when the mirror lacks a package its cross-build needs
     (said in NAME/left-out: not done, so that the next run tries it again),
@@ -315,11 +315,11 @@ def sbuild(dist, builds, work, build, maintainer_):
     log = f"{directory}/job.log"
     # A cross-build's chroot has the target's C and C++ libraries from the
     # start: where the mirror lacks them, it fails at once.
-    status, tarball = build_chroot(dist, build.release, log, build.host)
+    status, tarball = build_chroot(program, build.release, log, build.host)
     if status == 2 and build.host:
         # Left out only for the mirror's own 404 for a package file it
         # names while the chroot is made: never for a build that failed.
-        lacking = run.mirror_lacks(dist, log)
+        lacking = run.mirror_lacks(program, log)
         with open(f"{directory}/left-out", "w") as file:
             file.write(f"left out: {build.name}, whose packages the mirror lacks ({lacking or 'a package file'})\n")
         return "left out"
@@ -351,7 +351,7 @@ def sbuild(dist, builds, work, build, maintainer_):
              "published")
     taken = take_named(out, directory, changes[0], f"the build {build.name}")
     refuse_unnamed(out, [*taken, *logs], changes[0], f"the build {build.name}")
-    if not lintian_judges(dist, work, build, directory, taken, log):
+    if not lintian_judges(program, work, build, directory, taken, log):
         with open(f"{directory}/lintian.txt") as file, open(log, "a") as out_log:
             out_log.write(f"lintian, with {build.release.codename}'s options, failed the build:\n{file.read()}")
         return False
@@ -359,7 +359,7 @@ def sbuild(dist, builds, work, build, maintainer_):
     return True
 
 
-def run_builds(dist, builds, work, todo, maintainer_, folder):
+def run_builds(program, builds, work, todo, maintainer_, folder):
     """Each build of todo, side by side, each said as it starts and as it
     ends; a failure of any stops the publication once all have ended."""
     failed = False
@@ -368,7 +368,7 @@ def run_builds(dist, builds, work, todo, maintainer_, folder):
         for build in todo:
             say(f"building {build.name}...")
             started[build.name] = time.monotonic()
-            futures[pool.submit(build.make, dist, builds, work, build, maintainer_)] = build
+            futures[pool.submit(build.make, program, builds, work, build, maintainer_)] = build
         for future in as_completed(futures):
             build = futures[future]
             try:
@@ -466,14 +466,14 @@ def keyring_refusal(contents, control):
     return None
 
 
-def keyring_tree(dist, work, keyring_path, changelog, seconds):
-    """The keyring package's tree, in a folder of work's for dist/sandbox:
+def keyring_tree(program, work, keyring_path, changelog, seconds):
+    """The keyring package's tree, in a folder of work's for publisher/sandbox:
     that folder. Every file of it dated at its changelog's date (seconds),
     whatever the checkout's were, so that the same keys give the same
     bytes."""
     folder = sandbox_folder(work, "keyring")
     tree = f"{folder}/stringa-archive-keyring"
-    shutil.copytree(f"{dist}/stringa-archive-keyring/debian", f"{tree}/debian")
+    shutil.copytree(f"{program}/stringa-archive-keyring/debian", f"{tree}/debian")
     shutil.copy(keyring_path, f"{tree}/stringa-archive-keyring.gpg")
     with open(f"{tree}/debian/changelog", "w") as file:
         file.write(changelog)
@@ -484,10 +484,10 @@ def keyring_tree(dist, work, keyring_path, changelog, seconds):
     return folder
 
 
-def keyring_package(dist, builds, work, build, maintainer_):
+def keyring_package(program, builds, work, build, maintainer_):
     """The keyring package (build.dsc names its tree's folder, keyring_tree;
     build.options, its version), source and binary, made and judged by its
-    release's lintian in dist/sandbox, in a chroot of the newest release
+    release's lintian in publisher/sandbox, in a chroot of the newest release
     that holds all it needs, with no network: a package of one file needs
     no more than that, and takes seconds where sbuild took a minute. Taken,
     into builds/NAME, as its .dsc and .changes name it. True, or False
@@ -496,7 +496,7 @@ def keyring_package(dist, builds, work, build, maintainer_):
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(directory)
     log = f"{directory}/job.log"
-    status, tarball = build_chroot(dist, build.release, log, packages=SOURCE_PACKAGES)
+    status, tarball = build_chroot(program, build.release, log, packages=SOURCE_PACKAGES)
     if status != 0:
         return False
     folder, version = build.dsc, build.options[0]
@@ -507,7 +507,7 @@ def keyring_package(dist, builds, work, build, maintainer_):
         "(cd stringa-archive-keyring && dpkg-buildpackage --no-sign --build=all)",
         f"lintian {lintian} stringa-archive-keyring_{version}_all.changes stringa-archive-keyring_{version}.dsc "
         ">lintian.txt 2>&1 || { cat lintian.txt; exit 1; }"])
-    status = run.sandbox(dist, tarball, folder, script, log)
+    status = run.sandbox(program, tarball, folder, script, log)
     if os.path.lexists(f"{folder}/lintian.txt"):
         with open(f"{directory}/lintian.txt", "wb") as file:
             file.write(run.read_regular(f"{folder}/lintian.txt"))

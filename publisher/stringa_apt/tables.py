@@ -1,6 +1,6 @@
-"""The tables of ci/ that the publisher reads, the Debian releases
-(ci/releases) and the targets' Debian architectures (ci/targets), through
-ci/table, their one reader, which judges them first."""
+"""The project's tables that the publisher reads, the Debian releases
+(tables/releases) and the targets' Debian architectures (tables/targets),
+through tables/table, their one reader, which judges them first."""
 from dataclasses import dataclass
 
 from . import run
@@ -8,7 +8,7 @@ from . import run
 
 @dataclass(frozen=True)
 class Release:
-    """A row of ci/releases: a Debian release the packages are built for."""
+    """A row of tables/releases: a Debian release the packages are built for."""
     codename: str
     alias: str  # Debian's alias for its suite (testing, unstable), or -
     number: str  # its number, or - (unstable has none)
@@ -29,7 +29,7 @@ class Release:
 
 
 def releases(top):
-    """The releases of ci/releases, oldest first."""
+    """The releases of tables/releases, oldest first."""
     found = []
     for codename, alias, number, suffix, roles, lintian in run.table(
             top, "releases", "codename", "alias", "number", "suffix", "roles", "lintian"):
@@ -40,6 +40,6 @@ def releases(top):
 
 
 def cross_architectures(top):
-    """The Debian architectures of ci/targets that the packages are
+    """The Debian architectures of tables/targets that the packages are
     cross-built for: all but amd64, this machine's."""
     return [arch for (arch,) in run.table(top, "targets", "debian") if arch not in ("-", "amd64")]

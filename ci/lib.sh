@@ -143,10 +143,16 @@ expect_same() {
     exit 1
 }
 
+# verdict: the program's verdict, as the README's example shows it (the
+# line after "$ stringa"): the checks' one statement of it, which the check
+# program-docs holds to the program's output, as it does the manual page.
+verdict() { "$top/ci/readme-block" README.md what-it-does | sed -n '/^\$ stringa$/{n;p;q}'; }
 # verdict_in FILE: a line of FILE is the program's verdict, alone.
 verdict_in() {
-    expect_line "$1" "Stringhe diverse"
-    echo "Stringhe diverse"
+    local said
+    said=$(verdict)
+    expect_line "$1" "$said"
+    echo "$said"
 }
 
 # The README's run-lines block, line N: 1, the run line; 2, the test line.

@@ -143,7 +143,7 @@ def judge_kept(builds, names, record, built_now):
     """The builds names of the folder builds, as this state records them
     (record: {name: {"done": ..., "files": {name: SHA256}}}): one this run
     did not build is refused where its files differ from the record of the
-    same build, or, made elsewhere (--build), from its own SHA256SUMS.
+    same build, or, made elsewhere (the build command), from its own SHA256SUMS.
     Returns the new record."""
     new = {}
     for name in dict.fromkeys(names):
@@ -301,6 +301,8 @@ class Build:
         self.name, self.release, self.dsc, self.options, self.done, self.host = \
             name, release, dsc, options, done, host
         self.make = make or sbuild
+        # The jobs it runs (run_builds gives each its share).
+        self.jobs = 1
 
 
 def sbuild(program, builds, work, build, maintainer_):
@@ -334,7 +336,7 @@ def sbuild(program, builds, work, build, maintainer_):
     status = run.sbuild(f"{private}/sbuild.conf",
                         [f"--chroot={tarball}", f"--build-dir={out}", "--no-run-piuparts", "--no-run-autopkgtest",
                          "--no-source-only-changes", "--purge-deps=never", f"--maintainer={maintainer_}",
-                         *build.options, build.dsc], log)
+                         f"--jobs={build.jobs}", *build.options, build.dsc], log)
     logs = [name for name in os.listdir(out) if re.fullmatch(r".+-[0-9T:-]+Z\.build", name)]
     text = run.read_regular(f"{out}/{logs[0]}").decode(errors="replace") if len(logs) == 1 else ""
     if logs:
@@ -359,22 +361,47 @@ def sbuild(program, builds, work, build, maintainer_):
     return True
 
 
+def shares(builds, processors):
+    """How many of builds run side by side on processors, and the jobs each
+    runs (its parallel=): never more builds than processors, nor more jobs
+    in all."""
+    side_by_side = max(1, min(builds, processors))
+    return side_by_side, max(1, processors // side_by_side)
+
+
 def run_builds(program, builds, work, todo, maintainer_, folder):
-    """Each build of todo, side by side, each said as it starts and as it
-    ends; a failure of any stops the publication once all have ended."""
+    """Each build of todo, side by side up to the processors this process
+    may use, each with its share of them, each said as it starts and as it
+    ends; a failure of any stops the publication once all have ended. A
+    signal to stop (an exception here) stops every build at once."""
+    side_by_side, jobs = shares(len(todo), len(os.sched_getaffinity(0)))
+    for build in todo:
+        build.jobs = jobs
     failed = False
-    with ThreadPoolExecutor(max_workers=max(1, len(todo))) as pool:
+    pool = ThreadPoolExecutor(max_workers=side_by_side)
+    try:
         started, futures = {}, {}
-        for build in todo:
+
+        def start(build):
             say(f"building {build.name}...")
             started[build.name] = time.monotonic()
-            futures[pool.submit(build.make, program, builds, work, build, maintainer_)] = build
+            return build.make(program, builds, work, build, maintainer_)
+
+        for build in todo:
+            futures[pool.submit(start, build)] = build
         for future in as_completed(futures):
             build = futures[future]
             try:
                 result = future.result()
             except run.Failure as refusal:
                 run.stderr(f"failed: {refusal}")
+                shutil.rmtree(f"{builds}/{build.name}", ignore_errors=True)
+                failed = True
+                continue
+            except Exception as error:
+                # (A fault of the publisher's own, or of the system: said as
+                # what failed, never as a traceback.)
+                run.stderr(f"failed: the build {build.name}: {run.failure_text(error)}")
                 shutil.rmtree(f"{builds}/{build.name}", ignore_errors=True)
                 failed = True
                 continue
@@ -391,6 +418,12 @@ def run_builds(program, builds, work, todo, maintainer_, folder):
                     run.stderr("".join(file.readlines()[-60:]).rstrip("\n"))
                 run.stderr(f"failed: the build {build.name} (its log: {log})")
                 failed = True
+    except BaseException:
+        pool.shutdown(wait=False, cancel_futures=True)
+        run.stop_all()
+        raise
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
     if failed:
         fail(f"a build failed; nothing was published{f', and {folder} is as it was' if folder else ''}: "
              "mend it and run this again, which keeps the builds made")

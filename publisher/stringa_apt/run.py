@@ -8,10 +8,26 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 
 
 class Failure(Exception):
     """A refusal or a failure: publisher/apt-repository: MESSAGE, status 1."""
+
+
+def failure_text(error):
+    """What a failure says: a system error's cause and file, the first of a
+    copy's (shutil.Error, which holds one for each file)."""
+    if isinstance(error, shutil.Error):
+        source, _, why = error.args[0][0]
+        if "[Errno 28]" in why:
+            return f"no space left on the device, copying {source}"
+        return f"copying {source}: {why}"
+    if isinstance(error, OSError):
+        if error.errno == errno.ENOSPC:
+            return f"no space left on the device of {error.filename or 'the state folder'}"
+        return f"{error.strerror}: {error.filename}" if error.filename else str(error.strerror or error)
+    return str(error) or type(error).__name__
 
 
 def say(text):
@@ -27,14 +43,48 @@ def fail(text):
 log_path = os.devnull
 
 
+# The programs running now, from every thread: a signal to stop reaches
+# each (stop_all), since only the main thread hears it; none starts after.
+_running, _running_lock = set(), threading.Lock()
+_stopping = threading.Event()
+
+
 def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None):
     """Runs argv; its standard error, and its output unless captured, go to
     log (by default the publication's). Returns the completed process."""
     with open(log or log_path, "ab") as out:
         out.write(("$ " + " ".join(argv) + "\n").encode())
         out.flush()
-        return subprocess.run(argv, stdout=subprocess.PIPE if capture else out, stderr=out,
-                               env=env, cwd=cwd, input=input)
+        with _running_lock:
+            if _stopping.is_set():
+                fail(f"stopped before {argv[0]} ran")
+            process = subprocess.Popen(argv, stdin=None if input is None else subprocess.PIPE,
+                                       stdout=subprocess.PIPE if capture else out, stderr=out, env=env, cwd=cwd)
+            _running.add(process)
+        with process:
+            try:
+                output, _ = process.communicate(input)
+            except BaseException:
+                # (As subprocess.run does, for the main thread's own.)
+                process.kill()
+                raise
+            finally:
+                with _running_lock:
+                    _running.discard(process)
+        return subprocess.CompletedProcess(argv, process.returncode, output, None)
+
+
+def stop_all():
+    """SIGTERM to every program running, in any thread: each sbuild then
+    removes its copy of the chroot, and ends."""
+    with _running_lock:
+        _stopping.set()
+        running = list(_running)
+    for process in running:
+        try:
+            process.send_signal(signal.SIGTERM)
+        except ProcessLookupError:
+            pass
 
 
 def _checked(argv, what, **options):
@@ -153,7 +203,7 @@ def deb_members(path):
 
 
 # A test hook, read here alone: STRINGA_APT_KILL_AT names a step of a
-# publication (key, once --add-key has made its key; builds, database,
+# publication (key, once add-key has made its key; builds, database,
 # export, signed, rsync-1 to rsync-5, as docs/packaging.md lists them) at which it kills itself with SIGKILL, as a
 # crash or a power cut would stop it. Unset, it does nothing.
 def failpoint(step):
@@ -182,8 +232,8 @@ def mirror_lacks(program, log):
 
 def sandbox(program, tarball, folder, script, log):
     """The shell script run in a new copy of the chroot tarball that reaches
-    nothing of the host but folder, its /work (publisher/sandbox: an unprivileged
-    uid, namespaces of its own, no network), its output in log. Its
+    nothing of the host but folder, its /work (publisher/sandbox: an
+    unprivileged uid, namespaces of its own, no network), its output in log. Its
     status."""
     return _run([f"{program}/sandbox", tarball, folder, "sh", "-euc", script], log=log, env=_build_env()).returncode
 

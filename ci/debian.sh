@@ -51,7 +51,7 @@ this_program() {
     program=$(readlink -f "$1/archive")/program
     # (As the publisher itself copies it.)
     /usr/bin/python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1] + "/publisher")
-from stringa_apt import cli; cli.install_program(*sys.argv[1:])' "$committed" "$program"
+from stringa_apt import steps; steps.install_program(*sys.argv[1:])' "$committed" "$program"
 }
 # blhc_judges LOG: blhc, Debian's judge of a build log's hardening flags
 # (--all --debian, as Debian's shared CI runs it), on LOG: its verdict
@@ -83,7 +83,7 @@ build_with_repository() {
     source=$(built debian-source source)
     fresh "$work/out"
     cp -r "$source" "$work/out/"
-    quietly "$work/build.log" "$committed/publisher/apt-repository" --builds "$work/out" --build "$1"
+    quietly "$work/build.log" "$committed/publisher/apt-repository" build --builds "$work/out" "$1"
 }
 
 # source_tree DIR: the commit's tracked files, as they are, in DIR/stringa.

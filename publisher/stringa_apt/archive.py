@@ -17,9 +17,9 @@ from debian.deb822 import Deb822, Dsc, Packages, Release
 from . import keys, run
 from .run import fail
 
-# How long each Release is valid (reprepro's ValidFor).
-VALID_FOR = "7d"
-VALID_SECONDS = 7 * 86400
+# How long each Release is valid, in days (reprepro's ValidFor, and
+# apt-ftparchive's ValidTime in seconds).
+VALID_DAYS = 7
 
 # The versions before the current one that each suite keeps installable,
 # in its archive suite (SUITE-archive): each in a distribution of its own
@@ -27,6 +27,11 @@ VALID_SECONDS = 7 * 86400
 # suite's indices merge, and which are not served themselves.
 KEPT = 2
 SLOT = re.compile(r"-archive-[0-9]+$")
+
+
+def slot_name(suite, slot):
+    """The distribution of a suite's archive slot: SUITE-archive-N."""
+    return f"{suite}-archive-{slot}"
 
 
 def stanza(release, kind, debug, cross):
@@ -49,7 +54,7 @@ def stanza(release, kind, debug, cross):
     fields["Description"] = f"stringa {kind}s for {release.named}{', debug symbols' if debug else ''}"
     fields["Architectures"] = " ".join(architectures)
     fields["Components"] = "main"
-    fields["ValidFor"] = VALID_FOR
+    fields["ValidFor"] = f"{VALID_DAYS}d"
     # Contents-ARCH.gz of each component, which apt-file reads.
     fields["Contents"] = ".gz"
     if kind == "snapshot":
@@ -73,7 +78,7 @@ def slot_stanza(release, kind, slot, cross):
     release's suite of the channel kind: its slot-th."""
     name = release.codename if kind == "release" else f"{release.codename}-snapshot"
     fields = Deb822()
-    fields["Codename"] = fields["Suite"] = f"{name}-archive-{slot}"
+    fields["Codename"] = fields["Suite"] = slot_name(name, slot)
     fields["Description"] = f"the version of {name} before the current one's, by {slot}"
     fields["Architectures"] = " ".join(["source", "amd64", *cross])
     fields["Components"] = "main"
@@ -224,7 +229,7 @@ def plan(archive, plan_, suite, files, debug, left_out=None):
     source_name, new_version = next((control["Package"], control["Version"]) for path, control in files
                                     if path.endswith(".dsc"))
     holdings = {name: held(archive, name) for name in ([suite, f"{suite}-debug"] if debug else [suite])}
-    if f"{suite}-archive-1" in codenames(existing_configuration(archive) or "") and any(
+    if slot_name(suite, 1) in codenames(existing_configuration(archive) or "") and any(
             entry.index == "source" and entry.package == source_name and Version(entry.version) < Version(new_version)
             for entry in holdings[suite]):
         plan_.shifts.append((suite, source_name))
@@ -280,9 +285,9 @@ def apply(archive, plan_):
     the last one's dropped."""
     for suite, source in plan_.shifts:
         for slot in range(KEPT, 0, -1):
-            older = f"{suite}-archive-{slot - 1}" if slot > 1 else suite
+            older = slot_name(suite, slot - 1) if slot > 1 else suite
             if any(entry.index == "source" and entry.package == source for entry in held(archive, older)):
-                run.reprepro(archive, "copysrc", f"{suite}-archive-{slot}", older, source)
+                run.reprepro(archive, "copysrc", slot_name(suite, slot), older, source)
     for target, path in plan_.includes:
         if path.endswith(".dsc"):
             run.reprepro(archive, "includedsc", target, path)
@@ -361,11 +366,11 @@ def merge_archives(exported):
     index the slots' together, and its Release by apt-ftparchive, with the
     Release fields of every suite, NotAutomatic (apt installs from it only
     when asked for a version)."""
-    for first in sorted(glob.glob(f"{exported}/dists/*-archive-1")):
-        base = first[: -len("-archive-1")]
+    for first in sorted(glob.glob(f"{exported}/dists/{slot_name('*', 1)}")):
+        base = first[: -len(slot_name("", 1))]
         merged = f"{base}-archive"
         shutil.rmtree(merged, ignore_errors=True)
-        slots = [f"{base}-archive-{slot}" for slot in range(1, KEPT + 1) if os.path.isdir(f"{base}-archive-{slot}")]
+        slots = [slot_name(base, slot) for slot in range(1, KEPT + 1) if os.path.isdir(slot_name(base, slot))]
         # (reprepro writes Packages as it is and gzipped, Sources gzipped.)
         indices = sorted({os.path.relpath(path, slot).removesuffix(".gz") for slot in slots
                           for path in glob.glob(f"{slot}/main/*/Packages") + glob.glob(f"{slot}/main/source/Sources.gz")})
@@ -392,7 +397,7 @@ def merge_archives(exported):
         name = os.path.basename(merged)
         fields = {"Origin": served["Origin"], "Label": served["Label"], "Suite": name, "Codename": name,
                   "Architectures": " ".join(arch for arch in architectures.split() if arch != "source"),
-                  "Components": "main", "NotAutomatic": "yes", "ValidTime": str(VALID_SECONDS),
+                  "Components": "main", "NotAutomatic": "yes", "ValidTime": str(VALID_DAYS * keys.DAY),
                   "Description": f"{served['Description']}: the {KEPT} versions before the current one"}
         run.ftparchive_release(merged, fields)
 

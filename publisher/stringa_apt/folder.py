@@ -9,13 +9,14 @@ import stat
 from debian.deb822 import Packages
 
 from . import paths, run
+from .archive import slot_name
 from .run import fail
 
 # The grace period, in seconds, of a file the repository no longer names.
 GRACE = 86400
 
 # The archive suites' slots, which their merged indices serve in their place.
-SLOTS = "--exclude=/*-archive-[0-9]*"
+SLOTS = f"--exclude=/{slot_name('*', '[0-9]*')}"
 
 
 def sync_steps(exported, folder):

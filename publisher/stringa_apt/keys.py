@@ -71,10 +71,14 @@ def revoked(home):
     return [key.fingerprint for key in parse(done.stdout.decode()) if key.validity == "r"] if done.returncode == 0 else []
 
 
-def make_key(home, uid):
-    """The repository's own key (ed25519, for two years), with no passphrase."""
+def make_key(home, maintainer):
+    """A key of the repository's own (ed25519, for two years), with no
+    passphrase, named for the maintainer's address (maintainer: debian/
+    control's Name <address>)."""
+    address = maintainer.rsplit("<", 1)[1].rstrip(">")
     # (--yes: a second key of the same name, for a rotation.)
-    run.gpg("--quiet", "--yes", "--passphrase", "", "--quick-generate-key", uid, "ed25519", "sign", "2y", home=home)
+    run.gpg("--quiet", "--yes", "--passphrase", "", "--quick-generate-key", f"stringa apt repository <{address}>",
+            "ed25519", "sign", "2y", home=home)
 
 
 def signing_key(name, home, shown_home):
@@ -132,13 +136,12 @@ def change(mode, home, shown, fingerprint, period, maintainer, command, before):
     if mode == "add-key":
         added = [key for key in held if key not in before]
         if not added:
-            email = maintainer.rsplit("<", 1)[1].rstrip(">")
-            make_key(home, f"stringa apt repository <{email}>")
+            make_key(home, maintainer)
             run.failpoint("key")
             added = [key for key in secret_keys(home) if key not in before]
         say(f"added the key {added[0]} beside {' '.join(before)}: every key signs from now on; once users have the "
             f"new stringa-archive-keyring (a week of daily updates), drop the old one with: "
-            f"{' or '.join(command('--drop-key', old) for old in before)}")
+            f"{' or '.join(command('drop-key', old) for old in before)}")
         return
     if mode == "drop-key" and fingerprint in before and fingerprint not in held:
         say(f"dropped the key {fingerprint}: {' '.join(held)} signs alone")
@@ -153,7 +156,7 @@ def change(mode, home, shown, fingerprint, period, maintainer, command, before):
         say(f"extended the key {key.fingerprint} until {day(until) if until else 'it is revoked'}")
         return
     if held == [key.fingerprint]:
-        fail(f"{key.fingerprint} is the repository's only key: add another first (--add-key), and drop this one "
+        fail(f"{key.fingerprint} is the repository's only key: add another first (add-key), and drop this one "
              "once users have the keyring package that holds both")
     if key.validity == "r":
         # Its public half stays, revoked, in the keyring users get.

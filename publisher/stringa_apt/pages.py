@@ -7,18 +7,14 @@ import glob
 import html
 import os
 import shlex
-import time
 
 from debian.deb822 import Packages, Release
 
+from .keys import day
 from .archive import SLOT
 
 # The placeholder for the folder's URL, until --url gives it.
 NO_URL = "URL-NOT-SET (the maintainer has not given the folder's URL)"
-
-
-def day(seconds):
-    return time.strftime("%Y-%m-%d", time.gmtime(seconds))
 
 
 def suite_rows(exported):

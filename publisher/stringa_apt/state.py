@@ -5,8 +5,9 @@
   log          the tools' own output, of the last run
   gnupg/       the repository's own key
   program/     the publisher, as the last publication ran it, with what it
-               builds the keyring package from: --refresh and the key
-               commands run from it, and read no checkout
+               builds the keyring package from and the tables it reads:
+               every command runs from it, refresh and the key commands
+               with no checkout
   archive      a link to the generation that is the archive's state
   generations/ each a whole archive: reprepro's conf/ and db/, the tree it
                exports (exported/), and what its publication recorded
@@ -56,20 +57,6 @@ class State:
     def __init__(self, path):
         self.path = path
         self.generations = f"{path}/generations"
-
-    def migrate(self):
-        """A state of before generations (archive/ a folder, keyring a file
-        beside it) becomes generation 1."""
-        archive = f"{self.path}/archive"
-        if os.path.isdir(archive) and not os.path.islink(archive):
-            os.makedirs(self.generations, exist_ok=True)
-            os.rename(archive, f"{self.generations}/1")
-            words = (read(f"{self.path}/keyring") or "0").split()
-            record = {"keyring": {"version": int(words[0]), "sum": words[1] if len(words) > 1 else ""}}
-            write(f"{self.generations}/1/publication.json", json.dumps(record, indent=1) + "\n")
-            self._link("1")
-            write(f"{self.path}/served", "1\n")
-            os.remove(f"{self.path}/keyring")
 
     def clear_stale_locks(self):
         """reprepro's lock of each generation, left by a reprepro that was

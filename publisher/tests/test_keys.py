@@ -64,7 +64,7 @@ class Keys(unittest.TestCase):
     def test_the_advice_for_the_own_key_is_the_command_given(self):
         # The repository's own key: the command that extends it and
         # publishes, as given, and nothing to do after it.
-        extend = "'/a place/archive/program/apt-repository' --extend-key FFFF 2y /srv/stringa-apt"
+        extend = "'/a place/archive/program/publisher/apt-repository' extend-key FFFF 2y /srv/stringa-apt"
         _, warning = keys.judge(keys.Key("F" * 40, "u", NOW + 10 * DAY, True), NOW, extend)
         self.assertIn(f"extend it with {extend}, which brings", warning)
         refusal, _ = keys.judge(keys.Key("F" * 40, "u", NOW - 1, True), NOW, extend)
@@ -77,7 +77,7 @@ class Commands(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="k.")
         run.log_path = os.devnull
-        keys.make_key(self.home, "stringa apt repository <s@example.org>")
+        keys.make_key(self.home, "A Maintainer <s@example.org>")
         self.first = keys.secret_keys(self.home)
 
     def tearDown(self):
@@ -96,13 +96,13 @@ class Commands(unittest.TestCase):
         # Run again, as after a kill once its key was made: the same two.
         self.change("add-key", None, self.first)
         self.assertEqual(sorted(keys.secret_keys(self.home)), sorted(two))
-        # A new --add-key, once the first has ended, makes a third.
+        # A new add-key, once the first has ended, makes a third.
         self.change("add-key", None, two)
         self.assertEqual(len(keys.secret_keys(self.home)), 3)
 
     def test_the_only_key_is_not_dropped(self):
         with self.assertRaisesRegex(run.Failure, f"{self.first[0]} is the repository's only key: add another first",
-                                    msg="expected --drop-key of the only key refused; it was dropped"):
+                                    msg="expected drop-key of the only key refused; it was dropped"):
             self.change("drop-key", self.first[0], self.first)
         self.assertEqual(keys.secret_keys(self.home), self.first)
 

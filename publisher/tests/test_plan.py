@@ -15,7 +15,7 @@ from unittest import mock
 
 from debian.changelog import Changelog
 
-from stringa_apt import archive, builds, run
+from stringa_apt import archive, builds, run, steps
 from stringa_apt.tables import Release
 
 BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "--fail-on error")
@@ -68,6 +68,35 @@ class ReleaseBuilds(unittest.TestCase):
         self.assertIn(f"Rebuild of the snapshot {VERSION} for Debian 12 (bookworm).", "\n".join(entry[0].changes()))
         self.assertEqual(entry.date, "Fri, 15 Jan 2027 08:00:01 +0000")
         self.assertIn("binary-only=yes", str(entry))
+
+
+class Names(unittest.TestCase):
+    """The suites and builds a command names, judged against the tables."""
+
+    def setUp(self):
+        self.tree = object.__new__(steps.Tree)
+        self.tree.releases, self.tree.newest, self.tree.cross_release = RELEASES, SID, TRIXIE
+        self.tree.by_codename = {release.codename: release for release in RELEASES}
+        self.tree.cross = ["arm64", "i386"]
+
+    def test_a_publication_builds_what_its_suites_need(self):
+        self.assertEqual(self.tree.builds_for(self.tree.suites(None)),
+                         ["source", "bookworm", "trixie", "sid", "trixie-arm64", "trixie-i386"])
+        # The newest release's build carries the architecture-independent
+        # packages, whatever the suites.
+        self.assertEqual(self.tree.builds_for(self.tree.suites("bookworm")), ["source", "bookworm", "sid"])
+
+    def test_suites_and_builds_not_in_the_tables_are_refused(self):
+        with self.assertRaisesRegex(steps.UsageError, "--suites names no release: give one or more of bookworm "):
+            self.tree.suites("  ")
+        with self.assertRaisesRegex(run.Failure, r"no release jessie in tables/releases \(bookworm trixie sid\)"):
+            self.tree.suites("bookworm jessie")
+        self.tree.check_builds(["source", "sid", "trixie-i386"])
+        for name, said in [("trixie-mips", "trixie-mips: mips is not one of the Debian architectures of tables/targets"),
+                           ("jessie", "no build jessie \\(source, a release of tables/releases, or trixie-ARCH\\)"),
+                           ("bookworm-arm64", "no build bookworm-arm64")]:
+            with self.subTest(name), self.assertRaisesRegex(run.Failure, said):
+                self.tree.check_builds([name])
 
 
 class Shares(unittest.TestCase):

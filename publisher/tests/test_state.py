@@ -1,6 +1,5 @@
 """The state folder's generations: a new one a copy of the current, taken
 at once, served once the folder has it; what a stopped run left."""
-import json
 import os
 import tempfile
 import unittest
@@ -40,18 +39,6 @@ class Generations(unittest.TestCase):
         self.state.discard_unfinished()
         self.assertFalse(os.path.exists(self.state.archive(untaken)))
         self.assertEqual(self.state.current(), first)
-
-    def test_a_state_of_before_generations_becomes_the_first(self):
-        os.makedirs(f"{self.state.path}/archive/db")
-        with open(f"{self.state.path}/keyring", "w") as file:
-            file.write("3 abc\n")
-        self.state.migrate()
-        self.assertEqual((self.state.current(), self.state.served()), ("1", "1"))
-        self.assertEqual(self.state.record("1")["keyring"], {"version": 3, "sum": "abc"})
-        self.assertTrue(os.path.isdir(f"{self.state.path}/archive/db"))
-        self.assertFalse(os.path.exists(f"{self.state.path}/keyring"))
-        with open(f"{self.state.archive('1')}/publication.json") as file:
-            json.load(file)
 
 
 if __name__ == "__main__":

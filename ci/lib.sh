@@ -225,11 +225,7 @@ cross_release() { releases_with cross; }
 arch_all_release() { releases_with arch-all; }
 installed_releases() { releases_with installed; }
 # The Debian architectures the packages are cross-built for.
-debian_cross() {
-    local rows
-    rows=$(targets_table preset debian) || exit 1
-    awk -F '\t' '$2 != "-" && $1 != "default" { print $2 }' <<<"$rows"
-}
+debian_cross() { "$top/tables/table" cross; }
 
 # is_for TARGET PROGRAM: says what PROGRAM is, and fails unless it is for
 # TARGET (a preset or a Debian architecture of the table).

@@ -285,7 +285,7 @@ def command_line(program, state, folder, *words):
 def release_record(release):
     return {"codename": release.codename, "alias": release.alias, "number": release.number,
             "suffix": release.suffix, "cross": release.cross, "lintian": release.lintian,
-            "arch_all": release.arch_all}
+            "named": release.named, "arch_all": release.arch_all}
 
 
 def install_program(top, into):

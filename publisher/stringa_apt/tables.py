@@ -15,6 +15,7 @@ class Release:
     suffix: str  # the version suffix of its builds, "" for none
     cross: bool  # whether the other architectures are cross-built on it
     lintian: str  # its lintian options
+    named: str  # the release in words, as the reader says it: Debian 12 (bookworm)
     arch_all: bool = False  # whether it builds the architecture-independent packages
 
     @property
@@ -22,24 +23,19 @@ class Release:
         """The Release files' Suite: Debian's alias, or the codename."""
         return self.codename if self.alias == "-" else self.alias
 
-    @property
-    def named(self):
-        """The release in words: Debian 12 (bookworm), Debian testing (forky)."""
-        return f"Debian {self.number if self.number != '-' else self.alias} ({self.codename})"
-
 
 def releases(top):
     """The releases of tables/releases, oldest first."""
     found = []
-    for codename, alias, number, suffix, roles, lintian in run.table(
-            top, "releases", "codename", "alias", "number", "suffix", "roles", "lintian"):
+    for codename, alias, number, suffix, roles, lintian, named in run.table(
+            top, "releases", "codename", "alias", "number", "suffix", "roles", "lintian", "named"):
         roles = roles.split(",")
         found.append(Release(codename, alias, number, "" if suffix == "-" else suffix, "cross" in roles, lintian,
-                             "arch-all" in roles))
+                             named, "arch-all" in roles))
     return found
 
 
 def cross_architectures(top):
     """The Debian architectures of tables/targets that the packages are
-    cross-built for: all but amd64, this machine's."""
-    return [arch for (arch,) in run.table(top, "targets", "debian") if arch not in ("-", "amd64")]
+    cross-built for, as the reader says them."""
+    return [arch for (arch,) in run.table(top, "cross")]

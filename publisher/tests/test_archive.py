@@ -12,9 +12,9 @@ from debian.deb822 import Deb822
 from stringa_apt import archive
 from stringa_apt.tables import Release
 
-BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "")
-TRIXIE = Release("trixie", "-", "13", "~deb13", True, "")
-SID = Release("sid", "unstable", "-", "", False, "")
+BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "", "Debian 12 (bookworm)")
+TRIXIE = Release("trixie", "-", "13", "~deb13", True, "", "Debian 13 (trixie)")
+SID = Release("sid", "unstable", "-", "", False, "", "Debian unstable (sid)")
 
 EXPORTED = """\
 Origin: stringa

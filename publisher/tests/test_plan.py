@@ -18,9 +18,9 @@ from debian.changelog import Changelog
 from stringa_apt import archive, builds, run, steps
 from stringa_apt.tables import Release
 
-BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "--fail-on error")
-TRIXIE = Release("trixie", "-", "13", "~deb13", True, "--fail-on error")
-SID = Release("sid", "unstable", "-", "", False, "--fail-on error", arch_all=True)
+BOOKWORM = Release("bookworm", "-", "12", "~deb12", False, "--fail-on error", "Debian 12 (bookworm)")
+TRIXIE = Release("trixie", "-", "13", "~deb13", True, "--fail-on error", "Debian 13 (trixie)")
+SID = Release("sid", "unstable", "-", "", False, "--fail-on error", "Debian unstable (sid)", arch_all=True)
 RELEASES = [BOOKWORM, TRIXIE, SID]
 VERSION = "1.2.0+git20270104.120000.0123abc"
 MAINTAINER = "A Maintainer <a@localhost>"

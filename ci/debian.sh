@@ -21,10 +21,11 @@ fresh "$TMPDIR"
 # The output of the check NAME, a fixture's setup that ran before this one;
 # if it was skipped, this one is too, for the same reason.
 fixture_out() {
-    local dir=${STRINGA_CHECKS_WORK:?the suite sets STRINGA_CHECKS_WORK}/$1
-    [ ! -e "$dir/skipped" ] || skip "$1 $(sed 's/^skipped: //' "$dir/skipped")"
-    [ -d "$dir/out" ] || { echo "$1 has not run: no $dir/out"; exit 1; }
-    echo "$dir/out"
+    local out
+    out=$(check_output "$1") || exit 1
+    [ ! -e "${out%/out}/skipped" ] || skip "$1 $(sed 's/^skipped: //' "${out%/out}/skipped")"
+    [ -d "$out" ] || { echo "$1 has not run: no $out"; exit 1; }
+    echo "$out"
 }
 
 # later_program DIR: this tree's publisher, in DIR, a copy of the later

@@ -173,13 +173,25 @@ copy_tree() {
         tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
+# check_output NAME: the output folder of the check NAME, printed. A check
+# reads another's output only where it requires the fixture that one sets
+# up: the suite passes their names (STRINGA_CHECKS_READS), and any other
+# read fails at once, saying so.
+check_output() {
+    [[ " ${STRINGA_CHECKS_READS-} " == *" $1 "* ]] || {
+        echo "this check reads the output of $1, and requires no fixture of it: add the fixture $1 sets up (its SETUP) to this check's REQUIRES in ci/CMakeLists.txt" >&2
+        exit 1
+    }
+    echo "${STRINGA_CHECKS_WORK:?the suite sets STRINGA_CHECKS_WORK}/$1/out"
+}
 # tree_commit: the repository whose HEAD is the tree under test, the work
 # tree committed by the fixture commit (ci/checks/commit), printed. A
-# check that needs git reads it, never this checkout's HEAD; the suite
-# makes every check whose script calls it require that fixture.
+# check that needs git reads it, never this checkout's HEAD, and requires
+# that fixture.
 tree_commit() {
-    local repo=${STRINGA_CHECKS_WORK:-}/commit/out
-    [ -d "$repo/.git" ] || { echo "no $repo: this check requires the fixture commit" >&2; exit 1; }
+    local repo
+    repo=$(check_output commit) || exit 1
+    [ -d "$repo/.git" ] || { echo "no $repo: the fixture commit has not run" >&2; exit 1; }
     echo "$repo"
 }
 # clone_tree DIR: a git clone of the tree under test (tree_commit) in DIR.

@@ -57,7 +57,7 @@ class ReleaseBuilds(unittest.TestCase):
             file.write(f"{VERSION}\n")
         os.makedirs(f"{self.builds}/trixie")
         with open(f"{self.builds}/trixie/done", "w") as file:
-            file.write("1.1.0\n")
+            file.write("0.9.0\n")
         self.assertEqual(sorted(self.plan(["bookworm", "trixie"])), ["trixie"])
 
     def test_a_rebuild_s_entry_names_the_release_and_is_dated_a_second_after_the_source(self):

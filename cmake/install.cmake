@@ -12,12 +12,16 @@ include(CMakePackageConfigHelpers)
 # installs into, each missing one (and each missing parent, the prefix
 # included) made readable by all, whatever the umask of the install: CMake
 # makes them with mkdir, which the umask trims, and its default directory
-# permissions do not undo that. Run before the component's files.
+# permissions do not undo that. Run before the component's files. Each
+# folder made is listed in the build's install_folders.txt, beside CMake's
+# manifest of the files, so that an uninstall removes what the install
+# made and no other.
 function(stringa_install_folders component)
     if(CMAKE_HOST_WIN32)
         return()
     endif()
-    install(CODE "set(stringa_folders ${ARGN})" COMPONENT ${component})
+    install(CODE "set(stringa_folders ${ARGN})
+        set(stringa_folders_made \"${CMAKE_BINARY_DIR}/install_folders.txt\")" COMPONENT ${component})
     install(CODE [[
         foreach(folder IN LISTS stringa_folders)
             if(NOT IS_ABSOLUTE "${folder}")
@@ -35,15 +39,17 @@ function(stringa_install_folders component)
                 if(NOT status EQUAL 0)
                     message(FATAL_ERROR "could not make ${path} readable by all (chmod: ${status})")
                 endif()
+                file(APPEND "${stringa_folders_made}" "${path}\n")
             endforeach()
         endforeach()]] COMPONENT ${component})
 endfunction()
 
 if(stringa_top_level)
-    # The install's manifest, made by whoever configures: an install as
-    # root (sudo cmake --install) then writes into it and leaves it theirs,
-    # for the README's uninstall line.
-    file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt)
+    # The install's manifests, of its files and of the folders it made, made
+    # by whoever configures: an install as root (sudo cmake --install) then
+    # writes into them and leaves them theirs, for the README's uninstall
+    # lines.
+    file(TOUCH ${CMAKE_BINARY_DIR}/install_manifest.txt ${CMAKE_BINARY_DIR}/install_folders.txt)
     if(WIN32)
         install(TARGETS stringa DESTINATION . COMPONENT program)
         install(FILES LICENSE README.md DESTINATION . COMPONENT program)

@@ -1,7 +1,6 @@
 """extend-key: one of the repository's keys given a new expiry, PERIOD from
 now, and the folder re-signed with the keyring package that says so."""
-from . import refresh, steps
-from .run import say
+from . import steps
 
 
 def arguments(parser):
@@ -10,20 +9,9 @@ def arguments(parser):
                                                          "date, 2029-01-31)")
     steps.state_argument(parser)
     steps.builds_argument(parser)
-    parser.add_argument("folder", metavar="FOLDER", help="the folder published")
+    steps.folder_argument(parser)
 
 
 def main(options):
-    steps.need_tools(steps.TOOLS)
-    with steps.Work() as work:
-        publication = steps.Publication(options, None, work, published_first=True)
-        publication.change_key("extend-key", options.fingerprint, options.period)
-        publication.signing()
-        publication.build([])
-        publication.generation(lambda new: refresh.resign(publication, new))
-        publication.serve()
-        publication.finish_key()
-        say(f"re-signed: {options.folder}")
-        publication.summary()
-        publication.close()
-    return 0
+    return steps.resign(options, lambda publication: publication.change_key("extend-key", options.fingerprint,
+                                                                            options.period))

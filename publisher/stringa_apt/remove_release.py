@@ -20,7 +20,7 @@ def arguments(parser):
     steps.keys_argument(parser)
     steps.state_argument(parser)
     steps.builds_argument(parser)
-    parser.add_argument("folder", metavar="FOLDER", help="the folder published")
+    steps.folder_argument(parser)
 
 
 def main(options):

@@ -602,3 +602,35 @@ class Publication:
         tree = self.tree
         archive.configure(new, archive.distributions(tree.releases, tree.cross_release, tree.cross,
                                                      archive.existing_configuration(new), removed))
+
+
+def resign(options, change_key=None):
+    """The folder re-signed from its state alone, whatever the checkout
+    holds, or with none: the keyring package made again where its keys
+    changed, and put into every suite. change_key(publication): a key
+    command's change, made first (and finished once served)."""
+    need_tools(TOOLS)
+    with Work() as work:
+        publication = Publication(options, None, work, published_first=True)
+        if change_key:
+            change_key(publication)
+        publication.signing()
+        publication.build([])
+
+        def keyring_alone(new):
+            plan = archive.Plan(publication.folder)
+            publication.keyring_into_every_suite(new, plan)
+            return publication.apply(new, plan)
+
+        publication.generation(keyring_alone)
+        publication.serve()
+        if change_key:
+            publication.finish_key()
+        say(f"re-signed: {options.folder}")
+        publication.summary()
+        publication.close()
+    return 0
+
+
+def folder_argument(parser):
+    parser.add_argument("folder", metavar="FOLDER", help="the folder published")

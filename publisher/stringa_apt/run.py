@@ -159,8 +159,11 @@ def last_line(log):
 
 def ftparchive_release(folder, fields):
     """folder/Release, by apt-ftparchive, of the indices under folder, with
-    fields (apt-ftparchive's APT::FTPArchive::Release:: options)."""
+    fields (apt-ftparchive's APT::FTPArchive::Release:: options), and the
+    SHA256 sums alone, the ones kept under by-hash: apt asks by-hash for
+    the strongest sum a Release lists."""
     options = [word for field, value in fields.items() for word in ("-o", f"APT::FTPArchive::Release::{field}={value}")]
+    options += [word for digest in ("MD5", "SHA1", "SHA512") for word in ("-o", f"APT::FTPArchive::{digest}=false")]
     text = _checked(["apt-ftparchive", *options, "release", folder], "apt-ftparchive release", capture=True).stdout
     with open(f"{folder}/Release", "wb") as file:
         file.write(text)

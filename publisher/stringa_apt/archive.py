@@ -365,7 +365,8 @@ def merge_archives(exported):
     """Each archive suite, SUITE-archive, made anew from its slots: each
     index the slots' together, and its Release by apt-ftparchive, with the
     Release fields of every suite, NotAutomatic (apt installs from it only
-    when asked for a version)."""
+    when asked for a version); reached by Debian's name for its suite too
+    (unstable-snapshot-archive, as unstable-snapshot is sid-snapshot)."""
     for first in sorted(glob.glob(f"{exported}/dists/{slot_name('*', 1)}")):
         base = first[: -len(slot_name("", 1))]
         merged = f"{base}-archive"
@@ -395,11 +396,17 @@ def merge_archives(exported):
         with open(f"{base}/Release") as file:
             served = Release(file)
         name = os.path.basename(merged)
-        fields = {"Origin": served["Origin"], "Label": served["Label"], "Suite": name, "Codename": name,
+        suite = f"{served.get('Suite', os.path.basename(base))}-archive"
+        fields = {"Origin": served["Origin"], "Label": served["Label"], "Suite": suite, "Codename": name,
                   "Architectures": " ".join(arch for arch in architectures.split() if arch != "source"),
                   "Components": "main", "NotAutomatic": "yes", "ValidTime": str(VALID_DAYS * keys.DAY),
                   "Description": f"{served['Description']}: the {KEPT} versions before the current one"}
         run.ftparchive_release(merged, fields)
+        if suite != name:
+            alias = f"{os.path.dirname(base)}/{suite}"
+            if os.path.lexists(alias):
+                os.remove(alias)
+            os.symlink(name, alias)
 
 
 def export(archive, url=None):

@@ -209,7 +209,8 @@ class Plans(unittest.TestCase):
 
     def test_an_archive_suite_serves_its_slots_together(self):
         with tempfile.TemporaryDirectory() as exported:
-            for suite, text in (("s", "Origin: stringa\nLabel: stringa\nDescription: stringa snapshots\n"),
+            for suite, text in (("s", "Origin: stringa\nLabel: stringa\nSuite: u\nCodename: s\n"
+                                      "Description: stringa snapshots\n"),
                                 ("s-archive-1", "Architectures: source amd64\n"), ("s-archive-2", "")):
                 os.makedirs(f"{exported}/dists/{suite}/main/binary-amd64")
                 with open(f"{exported}/dists/{suite}/Release", "w") as file:
@@ -229,7 +230,12 @@ class Plans(unittest.TestCase):
                 self.assertEqual(file.read(), "Package: stringa\nVersion: 2\n\nPackage: stringa\nVersion: 1\n")
             folder, fields = release.call_args.args
             self.assertEqual(folder, f"{exported}/dists/s-archive")
-            self.assertEqual((fields["Suite"], fields["NotAutomatic"], fields["Architectures"]), ("s-archive", "yes", "amd64"))
+            self.assertEqual((fields["Suite"], fields["Codename"], fields["NotAutomatic"], fields["Architectures"]),
+                             ("u-archive", "s-archive", "yes", "amd64"))
+            # Debian's name for the suite reaches its archive suite too.
+            self.assertTrue(os.path.islink(f"{exported}/dists/u-archive"),
+                            "expected dists/u-archive, Debian's name for the suite's archive suite, a link")
+            self.assertEqual(os.readlink(f"{exported}/dists/u-archive"), "s-archive")
             # Slots that hold nothing give an empty index, which apt reads.
             for slot in (1, 2):
                 os.remove(f"{exported}/dists/s-archive-{slot}/main/binary-amd64/Packages")

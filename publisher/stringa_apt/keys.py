@@ -1,7 +1,9 @@
 """The signing keys: gpg's listing of them, their expiry, the repository's
 own key, the keyring the repository publishes, and the signatures."""
+import calendar
 from dataclasses import dataclass
 import os
+import re
 import time
 
 from . import run
@@ -10,6 +12,8 @@ from .run import fail, say
 # A key that expires within this many days is warned of.
 WARN_DAYS = 60
 DAY = 86400
+# A period that sets no expiry.
+NEVER = "never"
 
 
 @dataclass(frozen=True)
@@ -124,6 +128,33 @@ def sign(release, fingerprints, home):
             release, home=home)
     run.gpg("--quiet", "--yes", "--digest-algo", "SHA512", *signers, "--armor", "--detach-sign", "-o",
             f"{folder}/Release.gpg", release, home=home)
+
+
+def period_end(period, now):
+    """When a key given period by gpg's --quick-set-expire expires, from
+    now: for a number of days, weeks, months or years (gpg's months are 30
+    days, its years 365) or a date (YYYY-MM-DD, at its start, UTC); NEVER
+    for 0 or never; None where period is in another of gpg's forms."""
+    period = period.strip().lower()
+    if period in ("0", "never", "none"):
+        return NEVER
+    number = re.fullmatch(r"([0-9]+)([dwmy]?)", period)
+    if number:
+        days = int(number.group(1)) * {"": 1, "d": 1, "w": 7, "m": 30, "y": 365}[number.group(2)]
+        return now + days * DAY
+    if re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", period):
+        return calendar.timegm(time.strptime(period, "%Y-%m-%d"))
+    return None
+
+
+def refuse_shortening(key, period, now):
+    """The refusal of extend-key where period brings the key's expiry
+    nearer, or None."""
+    end = period_end(period, now)
+    if key.expires is None or end is None or end is NEVER or end >= key.expires:
+        return None
+    return (f"extend-key {key.fingerprint} {period} would bring its expiry nearer, from {day(key.expires)} to "
+            f"{day(end)}: give a period that reaches past {day(key.expires)} (2y, for two years from now)")
 
 
 def change(mode, home, shown, fingerprint, period, maintainer, command, before):

@@ -568,6 +568,10 @@ class Publication:
                  f"({self.key_command(*words)})")
         home, shown = gnupg_home(self.state, self.work)
         if not intent:
+            if mode == "extend-key":
+                refusal = keys.refuse_shortening(keys.signing_key(fingerprint, home, shown), period, self.now)
+                if refusal:
+                    fail(refusal)
             intent = dict(command, held=keys.secret_keys(home))
             State.write(self.intent_path, json.dumps(intent) + "\n")
         keys.change(mode, home, shown, fingerprint, period, self.maintainer, self.key_command, intent["held"])

@@ -114,5 +114,23 @@ class Commands(unittest.TestCase):
         self.assertEqual(keys.secret_keys(self.home), [key for key in before if key != self.first[0]])
 
 
+
+class Periods(unittest.TestCase):
+    def test_a_period_gpg_takes_gives_its_end_and_one_that_brings_the_expiry_nearer_is_refused(self):
+        for period, end in [("20d", NOW + 20 * DAY), ("3w", NOW + 21 * DAY), ("18m", NOW + 540 * DAY),
+                            ("2y", NOW + 730 * DAY), ("10", NOW + 10 * DAY), ("0", keys.NEVER),
+                            ("never", keys.NEVER), ("2030-01-31", 1896048000), ("seconds=60", None)]:
+            with self.subTest(period):
+                self.assertEqual(keys.period_end(period, NOW), end)
+        key = keys.Key("F" * 40, "u", NOW + 700 * DAY, True)
+        refusal = keys.refuse_shortening(key, "20d", NOW)
+        self.assertIsNotNone(refusal, "expected a period that shortens the key refused")
+        self.assertIn(f"extend-key {'F' * 40} 20d would bring its expiry nearer, from ", refusal,
+                      "expected a period that shortens the key refused")
+        for period in ("2y", "0", "seconds=60"):
+            with self.subTest(period):
+                self.assertIsNone(keys.refuse_shortening(key, period, NOW))
+        self.assertIsNone(keys.refuse_shortening(keys.Key("F" * 40, "u", None, True), "20d", NOW))
+
 if __name__ == "__main__":
     unittest.main()

@@ -57,6 +57,10 @@ def stanza(release, kind, debug, cross):
     fields["ValidFor"] = f"{VALID_DAYS}d"
     # Contents-ARCH.gz of each component, which apt-file reads.
     fields["Contents"] = ".gz"
+    # Each index as Debian's archive serves it: plain, gzip and xz.
+    fields["DebIndices"] = "Packages Release . .gz .xz"
+    if not debug:
+        fields["DscIndices"] = "Sources Release .gz .xz"
     if kind == "snapshot":
         # As Debian's backports: installed only when asked, then upgraded.
         fields["NotAutomatic"] = "yes"

@@ -74,6 +74,11 @@ class Configuration(unittest.TestCase):
                                  (suite, architectures, not_automatic))
                 self.assertEqual(stanza.get("ButAutomaticUpgrades"), not_automatic)
                 self.assertEqual((stanza["Origin"], stanza["Label"], stanza["ValidFor"]), ("stringa", "stringa", "7d"))
+                # Each index in xz too, as Debian's archive serves it.
+                self.assertEqual(stanza["DebIndices"], "Packages Release . .gz .xz",
+                                 "expected each suite's Packages in xz too")
+                self.assertEqual(stanza.get("DscIndices"), None if codename.endswith("-debug") else
+                                 "Sources Release .gz .xz", "expected each suite's Sources in xz too")
         self.assertEqual(configured["trixie-debug"]["Description"], "stringa releases for Debian 13 (trixie), debug symbols")
 
     def test_a_release_dropped_from_the_table_keeps_its_suites_until_removed(self):

@@ -20,6 +20,7 @@ def main(options):
         steps.paths.check_owned(built, "the builds folder")
         os.makedirs(built, exist_ok=True)
         lock = steps.lock_folder(built, f"another run builds into {built}")
+        work.open_for(built)
         run.log_path = f"{built}/log"
         channel, version = steps.commit_facts(tree, built, work)
         todo, _ = steps.commit_builds(tree, built, work, options.names, channel, version)

@@ -67,7 +67,8 @@ def build_chroot(program, release, log, host=None, packages=CHROOT_PACKAGES):
 
 def sandbox_folder(work, name):
     """A new folder for a build's own files, which its mapped uid can enter
-    (work["open"]: under TMPDIR, the caller's, mode 0755)."""
+    (work["open"]: under TMPDIR, the caller's, mode 0755, named after the
+    builds folder)."""
     folder = f"{work['open']}/{name}"
     os.makedirs(folder)
     return folder

@@ -130,24 +130,42 @@ def need_tools(tools):
 class Work:
     """A run's own folders, removed when it ends: folder, the caller's
     alone; open, what the builds' mapped user writes (its copies of the
-    chroots, the source trees), which it must be able to enter; and the gpg
-    home's link, once made."""
+    chroots, the source trees), which it must be able to enter, once the
+    builds folder is known and locked (open_for); and the gpg home's link,
+    once made."""
 
     def __init__(self):
         self.folder = self.open = self.gnupg_link = None
 
     def __enter__(self):
         self.folder = tempfile.mkdtemp()
-        self.open = tempfile.mkdtemp(prefix="stringa-apt.")
-        os.chmod(self.open, 0o755)
         return self
+
+    def open_for(self, built):
+        """open, for the builds folder built (whose lock this run holds): a
+        folder of TMPDIR named after it, so that the next run finds what a
+        run that was killed left there (sbuild's copies of the chroots, some
+        GB each) and removes it first. One that is not the caller's alone,
+        or a link, is refused."""
+        digest = hashlib.sha256(built.encode()).hexdigest()[:12]
+        folder = f"{tempfile.gettempdir()}/stringa-apt-builds.{digest}"
+        paths.check_owned(folder, "the builds' own folder")
+        if os.path.lexists(folder):
+            say(f"removing what a run that stopped left in {folder}")
+            shutil.rmtree(folder)
+        os.mkdir(folder, 0o700)
+        os.chmod(folder, 0o755)
+        # (Removed at the end from here on, and not before: a refused one
+        # stays as it was.)
+        self.open = folder
 
     def __exit__(self, *_):
         if self.gnupg_link:
             run.gpg_agent_stop(f"{self.gnupg_link}/home")
             shutil.rmtree(self.gnupg_link, ignore_errors=True)
         shutil.rmtree(self.folder, ignore_errors=True)
-        shutil.rmtree(self.open, ignore_errors=True)
+        if self.open:
+            shutil.rmtree(self.open, ignore_errors=True)
 
     def __getitem__(self, name):
         # (As the builds read it: work["folder"], work["open"].)
@@ -336,6 +354,7 @@ class Publication:
         self.options, self.tree, self.work = options, tree, work
         self.folder = options.folder
         self.state, self.built, self.locks = check_state(options, published_first)
+        work.open_for(self.built)
         run.log_path = f"{self.state}/log"
         open(run.log_path, "w").close()
         self.store = State(self.state)

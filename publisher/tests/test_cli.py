@@ -153,6 +153,36 @@ class States(unittest.TestCase):
         for lock in locks:
             lock.close()
 
+    def test_the_builds_own_folder_is_found_again_and_what_a_killed_run_left_removed(self):
+        top = self.top.name
+        with mock.patch.object(tempfile, "tempdir", f"{top}/tmp"), contextlib.redirect_stdout(io.StringIO()) as said:
+            os.makedirs(f"{top}/tmp")
+            with steps.Work() as work:
+                work.open_for(f"{top}/builds")
+                first = work.open
+                # What a run killed during its builds leaves: a chroot's copy.
+                os.makedirs(f"{first}/sid/chroot.abc/usr/bin")
+            self.assertFalse(os.path.exists(first), "expected the builds' folder removed at the run's end")
+            os.makedirs(f"{first}/sid/chroot.abc/usr/bin")
+            with steps.Work() as work:
+                work.open_for(f"{top}/builds")
+                self.assertEqual(work.open, first, "expected the next run to find the folder of the same builds")
+                self.assertEqual(os.listdir(work.open), [], "expected what the killed run left removed first")
+                self.assertEqual(oct(os.stat(work.open).st_mode & 0o777), "0o755")
+            self.assertIn(f"removing what a run that stopped left in {first}", said.getvalue())
+            # A link in its place, or a folder another user can write, is
+            # refused, and left as it is.
+            os.symlink(f"{top}/elsewhere", first)
+            with steps.Work() as work, self.assertRaisesRegex(run.Failure, "is a link"):
+                work.open_for(f"{top}/builds")
+            self.assertTrue(os.path.islink(first))
+            os.remove(first)
+            os.mkdir(first)
+            os.chmod(first, 0o777)
+            with steps.Work() as work, self.assertRaisesRegex(run.Failure, "writable by other users"):
+                work.open_for(f"{top}/builds")
+            self.assertTrue(os.path.isdir(first))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -236,15 +236,27 @@ def mirror_lacks(program, log):
 def sandbox(program, tarball, folder, script, log):
     """The shell script run in a new copy of the chroot tarball that reaches
     nothing of the host but folder, its /work (publisher/sandbox: an
-    unprivileged uid, namespaces of its own, no network), its output in log. Its
-    status."""
-    return _run([f"{program}/sandbox", tarball, folder, "sh", "-euc", script], log=log, env=_build_env()).returncode
+    unprivileged uid, namespaces of its own, no network), in a PID namespace
+    of its own (BUILD_NAMESPACE), its output in log. Its status."""
+    return _run([*BUILD_NAMESPACE, f"{program}/sandbox", tarball, folder, "sh", "-euc", script], log=log,
+                env=_build_env()).returncode
+
+
+# What a build runs in, so that no build outlives the publisher, even one
+# killed: a PID namespace of its own, whose first process, sbuild, gets
+# SIGTERM (it then removes its copy of the chroot, and ends) when the
+# unshare that holds it dies; and that unshare gets SIGKILL when the thread
+# that started it dies, as every thread does with the publisher. The end
+# of its first process ends every process of the namespace, a build's
+# setsid and daemons too.
+BUILD_NAMESPACE = ["setpriv", "--pdeathsig", "KILL", "unshare", "--pid", "--kill-child=SIGTERM", "--mount-proc"]
 
 
 def sbuild(config, arguments, log):
-    """sbuild in its unshare mode, with the configuration file config, its
-    output in log. Its status."""
-    return _run(["sbuild", "--chroot-mode=unshare", *arguments], log=log,
+    """sbuild in its unshare mode, with the configuration file config, in a
+    PID namespace of its own (BUILD_NAMESPACE), its output in log. Its
+    status."""
+    return _run([*BUILD_NAMESPACE, "sbuild", "--chroot-mode=unshare", *arguments], log=log,
                 env=dict(_build_env(), SBUILD_CONFIG=config)).returncode
 
 

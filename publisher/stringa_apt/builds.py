@@ -67,9 +67,9 @@ def build_chroot(program, release, log, host=None, packages=CHROOT_PACKAGES):
 
 def sandbox_folder(work, name):
     """A new folder for a build's own files, which its mapped uid can enter
-    (work["open"]: under TMPDIR, the caller's, mode 0755, named after the
+    (work.open: under TMPDIR, the caller's, mode 0755, named after the
     builds folder)."""
-    folder = f"{work['open']}/{name}"
+    folder = f"{work.open}/{name}"
     os.makedirs(folder)
     return folder
 
@@ -184,7 +184,7 @@ def facts(top, program, work, newest):
     by cmake/snapshot.cmake) and CHANGELOG.md's newest release, with a word
     after it where changes are listed as unreleased (cmake/changelog.cmake).
     Returns (the version said, the changelog's words)."""
-    log = f"{work['folder']}/facts.log"
+    log = f"{work.folder}/facts.log"
     tarball, folder = commit_files(top, program, work, newest, "facts", log)
     script = "mkdir .facts\ncd stringa\ncmake -P cmake/snapshot.cmake >../.facts/version\n" \
         "cmake -P cmake/changelog.cmake CHANGELOG.md >../.facts/changelog || true"
@@ -328,7 +328,7 @@ def sbuild(program, builds, work, build, maintainer_):
         return "left out"
     if status != 0:
         return False
-    private = f"{work['folder']}/builds/{build.name}"
+    private = f"{work.folder}/builds/{build.name}"
     out = f"{private}/out"
     os.makedirs(out)
     with open(f"{private}/sbuild.conf", "w") as file:

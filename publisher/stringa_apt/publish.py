@@ -8,11 +8,7 @@ from .run import say
 
 
 def arguments(parser):
-    steps.keys_argument(parser)
-    steps.state_argument(parser)
-    parser.add_argument("--moved", action="store_true",
-                        help="the state was restored to publish into FOLDER in place of the folder it served")
-    parser.add_argument("--url", type=steps.check_url, help="the folder's public URL, kept in the state")
+    steps.signing_arguments(parser, "the state was restored to publish into FOLDER in place of the folder it served")
     parser.add_argument("--suites", metavar='"CODENAME..."', help="the releases to publish for (by default all)")
     steps.builds_argument(parser)
     parser.add_argument("folder", metavar="FOLDER", help="the folder to publish into, served as it is")

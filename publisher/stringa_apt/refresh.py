@@ -5,11 +5,7 @@ from . import steps
 
 
 def arguments(parser):
-    steps.keys_argument(parser)
-    steps.state_argument(parser)
-    parser.add_argument("--moved", action="store_true",
-                        help="the state was restored to serve FOLDER in place of the folder it served")
-    parser.add_argument("--url", type=steps.check_url, help="the folder's public URL, kept in the state")
+    steps.signing_arguments(parser, "the state was restored to serve FOLDER in place of the folder it served")
     steps.builds_argument(parser)
     steps.folder_argument(parser)
 

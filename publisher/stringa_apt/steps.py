@@ -63,6 +63,19 @@ def builds_argument(parser):
     parser.add_argument("--builds", metavar="DIR", help="the builds folder (by default the state's)")
 
 
+def folder_argument(parser):
+    parser.add_argument("folder", metavar="FOLDER", help="the folder published")
+
+
+def signing_arguments(parser, moved):
+    """The options of a command that signs the folder with the keys it
+    chooses: --key, --state, --moved (moved: what it says), --url."""
+    keys_argument(parser)
+    state_argument(parser)
+    parser.add_argument("--moved", action="store_true", help=moved)
+    parser.add_argument("--url", type=check_url, help="the folder's public URL, kept in the state")
+
+
 def keys_argument(parser):
     parser.add_argument("--key", action="append", dest="keys", default=[], metavar="KEY",
                         help="sign with this key of your own gpg keyring (again for more), not the repository's own")
@@ -166,10 +179,6 @@ class Work:
         shutil.rmtree(self.folder, ignore_errors=True)
         if self.open:
             shutil.rmtree(self.open, ignore_errors=True)
-
-    def __getitem__(self, name):
-        # (As the builds read it: work["folder"], work["open"].)
-        return getattr(self, name)
 
 
 def default_state(folder):
@@ -654,6 +663,3 @@ def resign(options, change_key=None):
         publication.close()
     return 0
 
-
-def folder_argument(parser):
-    parser.add_argument("folder", metavar="FOLDER", help="the folder published")

@@ -50,7 +50,7 @@ case $1 in
 user)
     release=$2 debug=$3 alias=${4:-}
     serve /work/apt
-    readme apt-install "$release-snapshot"
+    readme apt-install "$release"
     stringa >out/verdict
     versions installed
     # The source package, and what builds it, from deb-src.
@@ -103,14 +103,14 @@ user)
     # The debug symbols: the installed program's source line, which gdb
     # finds only with them.
     if [ "$debug" = yes ]; then
-        readme apt-install-debug "$release-snapshot"
+        readme apt-install-debug "$release"
         apt-get install -y gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
         gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
     fi
     ;;
 keys)
     serve /work/apt
-    readme apt-install "$2-snapshot"
+    readme apt-install "$2"
     for step in rotated dropped extended revoking revoked; do
         serve "/work/$step"
         update "update-$step.log"

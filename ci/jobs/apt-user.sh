@@ -44,16 +44,15 @@ CONF
     exit 1
 }
 
-# readme LINES SUITE: the README's lines (a file of /work), for SUITE (and
-# its debug suite), this server's URL and its key's fingerprint, as its
-# maintainer would publish it, logged in out/LINES.log.
+# readme LINES RELEASE: the README's lines (a file of /work) as written,
+# for RELEASE in place of trixie, this server's URL and its key's
+# fingerprint, as its maintainer would publish it, logged in out/LINES.log.
 readme() {
     local fingerprint
     fingerprint=$(curl -fsS "$url/stringa-archive-keyring.gpg" | gpg --show-keys --with-colons |
         awk -F: '$1 == "pub" { p = 1 } p && $1 == "fpr" { print $10; p = 0 }' | head -n 1)
-    sed -e "s|https://stringa.example.org/apt|$url|g" -e "s|^Suites: trixie\$|Suites: $2|" \
-        -e "s|^fingerprint=.*|fingerprint=$fingerprint|" \
-        -e "s|^Suites: trixie-debug\$|Suites: $2-debug|" "/work/$1" >"/work/$1.sh"
+    sed -e "s|https://stringa.example.org/apt|$url|g" -e "s|^Suites: trixie|Suites: $2|" \
+        -e "s|^fingerprint=.*|fingerprint=$fingerprint|" "/work/$1" >"/work/$1.sh"
     bash -euxo pipefail "/work/$1.sh" >"/work/out/$1.log" 2>&1 || { cat "/work/out/$1.log"; exit 1; }
 }
 

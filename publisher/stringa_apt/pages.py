@@ -62,9 +62,15 @@ def text(exported, url, keys, frozen):
     lines += ["", "To install from it (here for Debian 13, trixie), as root, with the fingerprints below (check "
               "them against the ones the project's README and release notes publish):", ""]
     lines += [f"  {line}" for line in key_lines(url, [fingerprint for fingerprint, _ in keys])]
+    # The release suite until it holds a release, the snapshots.
+    released = any(codename == "trixie" and held for codename, _, _, _, held in rows)
+    suite = "trixie" if released else "trixie-snapshot"
     lines += ["", "and this in /etc/apt/sources.list.d/stringa.sources (then apt update; apt install "
               "stringa-archive-keyring, and name /usr/share/keyrings/stringa-archive-keyring.gpg there instead):", ""]
-    lines += [f"  {line}" for line in sources(url)]
+    lines += [f"  {line}" for line in sources(url, suite)]
+    if not released:
+        lines += ["", "(No release is published yet: trixie-snapshot takes the snapshots; Suites: trixie takes "
+                  "the releases once one is.)"]
     lines += ["", "The key, stringa-archive-keyring.gpg at the top of this folder:"]
     for fingerprint, expires in keys:
         lines.append(f"  {fingerprint}{f', expires {day(expires)}' if expires else ''}")
@@ -86,8 +92,8 @@ def key_lines(url, fingerprints):
             "rm -f \"$key\""]
 
 
-def sources(url):
-    return ["Types: deb deb-src", f"URIs: {url or NO_URL}", "Suites: trixie", "Components: main",
+def sources(url, suite):
+    return ["Types: deb deb-src", f"URIs: {url or NO_URL}", f"Suites: {suite}", "Components: main",
             "Signed-By: /etc/apt/keyrings/stringa-archive-keyring.gpg"]
 
 

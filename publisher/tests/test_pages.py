@@ -19,12 +19,13 @@ Description: stringa {kind}s for Debian 12 (bookworm)
 class Pages(unittest.TestCase):
     def test_each_suite_the_sources_lines_the_keys_and_the_frozen_releases(self):
         with tempfile.TemporaryDirectory() as exported:
-            for codename, kind in (("bookworm", "release"), ("bookworm-snapshot", "snapshot")):
+            for codename, kind in (("bookworm", "release"), ("bookworm-snapshot", "snapshot"),
+                                   ("trixie", "release"), ("trixie-snapshot", "snapshot")):
                 os.makedirs(f"{exported}/dists/{codename}/main/binary-amd64")
                 with open(f"{exported}/dists/{codename}/Release", "w") as file:
                     file.write(RELEASE.format(codename=codename, kind=kind))
                 with open(f"{exported}/dists/{codename}/main/binary-amd64/Packages", "w") as file:
-                    file.write("Package: stringa\nVersion: 1.2.0~deb12\n" if kind == "release" else "")
+                    file.write("Package: stringa\nVersion: 1.2.0~deb12\n" if codename == "bookworm" else "")
             os.symlink("bookworm", f"{exported}/dists/stable")
             for url, shown in ((None, pages.NO_URL), ("https://stringa.example.org/apt", "https://stringa.example.org/apt")):
                 with self.subTest(url=url):
@@ -38,6 +39,15 @@ class Pages(unittest.TestCase):
                     self.assertIn(f"  {'F' * 40}, expires 2027-01-15", text)
                     self.assertIn("  buster: may be removed from 2027-02-02", text)
                     self.assertNotIn(exported, text)
+                    # trixie's release suite holds nothing yet: the
+                    # sources name its snapshots, and say why.
+                    self.assertIn("  Suites: trixie-snapshot\n", text)
+                    self.assertIn("No release is published yet", text)
+            with open(f"{exported}/dists/trixie/main/binary-amd64/Packages", "w") as file:
+                file.write("Package: stringa\nVersion: 1.2.0\n")
+            text = pages.text(exported, None, [], {})
+            self.assertIn("  Suites: trixie\n", text)
+            self.assertNotIn("No release is published yet", text)
             page = pages.page(pages.text(exported, None, [], {}))
             self.assertIn("  fingerprints=" + "F" * 40 + "\n", pages.text(exported, None, [("F" * 40, None)], {}))
             self.assertIn("<pre>", page)
@@ -53,7 +63,7 @@ class KeyLines(unittest.TestCase):
                 self.assertEqual(shlex.split(fetch)[2], f"{url or pages.NO_URL}/stringa-archive-keyring.gpg")
                 self.assertIn(f"fingerprints='{'A' * 40} {'B' * 40}'", lines)
                 installed = next(line for line in lines if " install -m 0644 " in line)
-                signed_by = next(line for line in pages.sources(url) if line.startswith("Signed-By: "))
+                signed_by = next(line for line in pages.sources(url, "trixie") if line.startswith("Signed-By: "))
                 self.assertIn(signed_by.split(": ", 1)[1], shlex.split(installed.replace("||", "")))
 
 

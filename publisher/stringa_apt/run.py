@@ -49,7 +49,12 @@ _running, _running_lock = set(), threading.Lock()
 _stopping = threading.Event()
 
 
-def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None):
+# The descriptors of the run's locks, which every build holds open too:
+# the lock stays taken while a build runs, even one of a killed publisher.
+held_locks = set()
+
+
+def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None, pass_fds=()):
     """Runs argv; its standard error, and its output unless captured, go to
     log (by default the publication's). Returns the completed process."""
     with open(log or log_path, "ab") as out:
@@ -59,7 +64,8 @@ def _run(argv, *, log=None, capture=False, env=None, cwd=None, input=None):
             if _stopping.is_set():
                 fail(f"stopped before {argv[0]} ran")
             process = subprocess.Popen(argv, stdin=None if input is None else subprocess.PIPE,
-                                       stdout=subprocess.PIPE if capture else out, stderr=out, env=env, cwd=cwd)
+                                       stdout=subprocess.PIPE if capture else out, stderr=out, env=env, cwd=cwd,
+                                       pass_fds=pass_fds)
             _running.add(process)
         with process:
             try:
@@ -239,7 +245,7 @@ def sandbox(program, tarball, folder, script, log):
     unprivileged uid, namespaces of its own, no network), in a PID namespace
     of its own (BUILD_NAMESPACE), its output in log. Its status."""
     return _run([*BUILD_NAMESPACE, f"{program}/sandbox", tarball, folder, "sh", "-euc", script], log=log,
-                env=_build_env()).returncode
+                env=_build_env(), pass_fds=sorted(held_locks)).returncode
 
 
 # What a build runs in, so that no build outlives the publisher, even one
@@ -257,7 +263,7 @@ def sbuild(config, arguments, log):
     PID namespace of its own (BUILD_NAMESPACE), its output in log. Its
     status."""
     return _run([*BUILD_NAMESPACE, "sbuild", "--chroot-mode=unshare", *arguments], log=log,
-                env=dict(_build_env(), SBUILD_CONFIG=config)).returncode
+                env=dict(_build_env(), SBUILD_CONFIG=config), pass_fds=sorted(held_locks)).returncode
 
 
 def _build_env():

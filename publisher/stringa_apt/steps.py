@@ -227,13 +227,14 @@ def check_state(options, published_first):
     os.makedirs(state, exist_ok=True)
     os.chmod(state, 0o700)
     # One run at a time on a folder and its state, and on its builds.
-    lock = open(f"{state}/lock", "a")
+    descriptor = os.open(f"{state}/lock", os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_CLOEXEC, 0o600)
     try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
-        lock.close()
+        os.close(descriptor)
         fail(f"another publication into {folder} is running (it holds {state}/lock): wait for it to end, then run "
              "this again")
+    lock = FolderLock(descriptor)
     os.makedirs(built, exist_ok=True)
     builds_lock = lock_folder(built, f"another run builds into {built}")
     return state, built, (lock, builds_lock)
@@ -253,12 +254,15 @@ def lock_folder(folder, running):
 
 
 class FolderLock:
-    """A folder's lock, held while its descriptor is open."""
+    """A lock, held while its descriptor is open: this run's, and every
+    build's it starts (run.held_locks)."""
 
     def __init__(self, descriptor):
         self.descriptor = descriptor
+        run.held_locks.add(descriptor)
 
     def close(self):
+        run.held_locks.discard(self.descriptor)
         os.close(self.descriptor)
 
 

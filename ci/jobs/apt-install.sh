@@ -255,6 +255,11 @@ killed)
             { cat "out/install-$step.log"; exit 1; }
         serve "/work/killed-$step"
         apt-get update >"out/killed-$step.log" 2>&1 || true
+        # The docs' mirrors of the folder as the kill left it.
+        for mirror in rsync debmirror apt-mirror; do
+            serve "/work/$mirror-$step"
+            apt-get update >"out/$mirror-$step.log" 2>&1 || true
+        done
         serve "/work/after-$step"
         update "after-$step.log"
         apt-get upgrade -y >"out/upgrade-$step.log" 2>&1 || { cat "out/upgrade-$step.log"; exit 1; }

@@ -213,8 +213,9 @@ def deb_members(path):
 
 # A test hook, read here alone: STRINGA_APT_KILL_AT names a step of a
 # publication (key, once add-key has made its key; builds, database,
-# export, signed, rsync-1 to rsync-5, as docs/packaging.md lists them) at which it kills itself with SIGKILL, as a
-# crash or a power cut would stop it. Unset, it does nothing.
+# export, signed, rsync-1, rsync-2, switch, rsync-3, as docs/packaging.md
+# lists them) at which it kills itself with SIGKILL, as a crash or a power
+# cut would stop it. Unset, it does nothing.
 def failpoint(step):
     if os.environ.get("STRINGA_APT_KILL_AT") == step:
         os.kill(os.getpid(), signal.SIGKILL)

@@ -402,8 +402,9 @@ class Publication:
             return
         say(f"completing the publication that stopped part-way: {self.folder} gets the archive's generation "
             f"{pending}")
-        live.publish(f"{self.store.archive(pending)}/exported", self.folder, self.store.record(pending).get("removed"),
-                     f"{self.store.path}/superseded", self.now)
+        record = self.store.record(pending)
+        live.publish(f"{self.store.archive(pending)}/exported", self.folder, record.get("removed"),
+                     f"{self.store.path}/superseded", self.now, live.trace_name(record.get("url")))
         self.store.mark_served(pending)
 
     def key_command(self, *words):
@@ -549,7 +550,8 @@ class Publication:
         """The new generation taken as the state, then served."""
         self.store.take(self.generation_name)
         State.write(f"{self.state}/folder", f"{self.folder}\n")
-        live.publish(self.exported, self.folder, removed, f"{self.state}/superseded", int(time.time()))
+        live.publish(self.exported, self.folder, removed, f"{self.state}/superseded", int(time.time()),
+                     live.trace_name(self.url))
         self.store.mark_served(self.generation_name)
         if hasattr(self, "known"):
             try:

@@ -1,9 +1,11 @@
 """The publication into the live folder: the order of its steps, and the
 grace period of what the repository no longer names."""
+import hashlib
 import os
 import shutil
 import stat
 import tempfile
+import time
 import unittest
 from unittest import mock
 
@@ -12,19 +14,119 @@ from stringa_apt import folder, run
 NOW = 1_800_000_000
 
 
-class Steps(unittest.TestCase):
-    def test_the_pool_first_then_by_hash_then_indices_then_releases(self):
-        steps = folder.sync_steps("/e", "/f")
-        self.assertEqual(steps[0], ["/e/pool/", "/f/pool/"])
-        self.assertIn("--include=by-hash/**", steps[1])
-        self.assertIn("--exclude=*", steps[1])
-        for release in ("--exclude=InRelease", "--exclude=Release", "--exclude=Release.gpg"):
-            self.assertIn(release, steps[2])
-        # The Release files come with the last copy of dists/, after every
-        # index; the key last.
-        self.assertEqual(steps[3], [folder.SLOTS, "/e/dists/", "/f/dists/"])
-        self.assertEqual(steps[4], ["/e/stringa-archive-keyring.gpg", "/e/index.html", "/e/README.txt", "/f/"])
-        self.assertEqual(len(steps), 5)
+def export(top, packages, key="key 1"):
+    """An exported tree whose Release names its one index by name and by
+    hash, as an archive's does."""
+    shutil.rmtree(top, ignore_errors=True)
+    index = f"{top}/dists/sid/main/binary-amd64"
+    digest = hashlib.sha256(packages.encode()).hexdigest()
+    for path, content in ((f"{index}/Packages", packages), (f"{index}/by-hash/SHA256/{digest}", packages),
+                          (f"{top}/dists/sid/Release", f"SHA256:\n {digest} main/binary-amd64/Packages\n"),
+                          (f"{top}/pool/main/s/stringa/stringa_{len(packages)}.deb", packages),
+                          (f"{top}/stringa-archive-keyring.gpg", key), (f"{top}/index.html", ""),
+                          (f"{top}/README.txt", "")):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write(content)
+    os.symlink("sid", f"{top}/dists/unstable")
+    return digest
+
+
+def consistent(live):
+    """Why the tree dists serves is not whole by name, or None: its Release
+    names an index its by-name file does not match."""
+    with open(f"{live}/dists/sid/Release") as file:
+        digest = file.read().split()[1]
+    with open(f"{live}/dists/sid/main/binary-amd64/Packages", "rb") as file:
+        if hashlib.sha256(file.read()).hexdigest() != digest:
+            return "Packages is not the one its Release names"
+    return None
+
+
+def served(live):
+    """Each file of the tree dists serves, with its content."""
+    tree = f"{live}/dists/"
+    found = {}
+    for at, _, names in os.walk(tree):
+        for name in names:
+            with open(f"{at}/{name}", "rb") as file:
+                found[os.path.relpath(f"{at}/{name}", tree)] = file.read()
+    return found
+
+
+@unittest.skipUnless(shutil.which("rsync"), "needs rsync")
+class Switch(unittest.TestCase):
+    def setUp(self):
+        self.top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.top)
+        self.exported, self.live = f"{self.top}/exported", f"{self.top}/live"
+
+    def publish(self, now=NOW):
+        """A publication, and at each of its steps why the tree served is
+        not whole, or None; until the switch, the tree served before must
+        not have changed."""
+        seen, before = [], served(self.live)
+
+        def after_each_step(point):
+            if os.path.lexists(f"{self.live}/dists"):
+                seen.append((point, consistent(self.live)))
+            if point in ("rsync-1", "rsync-2"):
+                self.assertEqual(served(self.live), before, f"expected the tree served unchanged until the "
+                                 f"switch; at {point} it had changed")
+
+        with mock.patch.object(run, "failpoint", after_each_step):
+            folder.publish(self.exported, self.live, None, f"{self.top}/ledger", now, "stringa.example.org")
+        return seen
+
+    def test_the_served_tree_is_whole_by_name_at_every_step_and_carries_the_hashes_before(self):
+        first = export(self.exported, "Package: stringa\nVersion: 1\n")
+        self.publish()
+        self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.1")
+        self.assertEqual(os.readlink(f"{self.live}/dists/unstable"), "sid")
+        export(self.exported, "Package: stringa\nVersion: 2\n")
+        seen = self.publish(NOW + 60)
+        self.assertEqual([point for point, _ in seen], ["rsync-1", "rsync-2", "switch", "rsync-3"])
+        self.assertEqual([why for _, why in seen], [None] * 4)
+        self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.2")
+        # The tree before, unchanged, and its index by hash in the new one.
+        with open(f"{self.live}/dists.1/sid/main/binary-amd64/Packages") as file:
+            self.assertEqual(file.read(), "Package: stringa\nVersion: 1\n")
+        self.assertTrue(os.path.isfile(f"{self.live}/dists/sid/main/binary-amd64/by-hash/SHA256/{first}"))
+        export(self.exported, "Package: stringa\nVersion: 3\n")
+        self.publish(NOW + 120)
+        self.assertEqual(sorted(name for name in os.listdir(self.live) if name.startswith("dists")),
+                         ["dists", "dists.2", "dists.3"])
+        with open(f"{self.live}/project/trace/stringa.example.org") as file:
+            trace = file.read()
+        self.assertIn(f"Archive serial: {time.strftime('%Y%m%d', time.gmtime(NOW))}03\n", trace)
+
+    def test_a_tree_made_and_never_served_is_made_again(self):
+        export(self.exported, "Package: stringa\nVersion: 1\n")
+        self.publish()
+        os.makedirs(f"{self.live}/dists.2/sid")
+        with open(f"{self.live}/dists.2/sid/Release", "w") as file:
+            file.write("a run that stopped")
+        export(self.exported, "Package: stringa\nVersion: 2\n")
+        self.publish()
+        self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.2")
+        self.assertIsNone(consistent(self.live))
+
+    def test_a_folder_of_its_own_dists_becomes_the_link_in_one_step(self):
+        export(self.exported, "Package: stringa\nVersion: 1\n")
+        shutil.copytree(self.exported, self.live, symlinks=True)
+        export(self.exported, "Package: stringa\nVersion: 2\n")
+        seen = self.publish()
+        self.assertEqual([why for _, why in seen], [None] * 4)
+        self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.1")
+        self.assertTrue(os.path.isdir(f"{self.live}/dists.0/sid"))
+
+    def test_a_link_to_elsewhere_is_refused(self):
+        export(self.exported, "Package: stringa\nVersion: 1\n")
+        os.makedirs(self.live)
+        os.symlink("/etc", f"{self.live}/dists")
+        with self.assertRaises(run.Failure):
+            folder.publish(self.exported, self.live, None, f"{self.top}/ledger", NOW, "master")
+        self.assertEqual(os.readlink(f"{self.live}/dists"), "/etc")
 
 
 @unittest.skipUnless(shutil.which("rsync"), "needs rsync")
@@ -53,7 +155,7 @@ class Readable(unittest.TestCase):
                         closed.append(f"{point}: {oct(mode & 0o777)} {os.path.relpath(f'{at}/{name}', live)}")
 
         with mock.patch.object(run, "failpoint", after_each_step):
-            folder.publish(exported, live, None, f"{top}/ledger", NOW)
+            folder.publish(exported, live, None, f"{top}/ledger", NOW, "master")
         self.assertEqual(closed, [])
         self.assertEqual(oct(os.stat(live).st_mode & 0o777), "0o755")
 

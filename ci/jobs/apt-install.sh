@@ -107,6 +107,12 @@ user)
         apt-get install -y gdb >out/debug-install.log 2>&1 || { tail -n 30 out/debug-install.log; exit 1; }
         gdb -batch -ex 'info line main' /usr/bin/stringa >out/gdb 2>&1 || true
     fi
+    # The way back, by the docs' lines, with the archive suites named.
+    sed -i -e "s/^Suites: $release-snapshot\$/& $release-snapshot-archive/" \
+        -e "s/^Suites: $release-snapshot-debug\$/& $release-snapshot-debug-archive/" /etc/apt/sources.list.d/stringa.sources
+    update downgrade-update.log
+    bash -euxo pipefail /work/downgrade >out/downgrade.log 2>&1 || { cat out/downgrade.log; exit 1; }
+    versions downgraded
     ;;
 keys)
     serve /work/apt

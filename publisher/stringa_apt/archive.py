@@ -77,14 +77,17 @@ def release_of(codename):
     return codename
 
 
-def slot_stanza(release, kind, slot, cross):
+def slot_stanza(release, kind, slot, cross, debug):
     """A distribution that keeps a version before the current one of
-    release's suite of the channel kind: its slot-th."""
+    release's suite of the channel kind, or of its debug suite: its
+    slot-th."""
     name = release.codename if kind == "release" else f"{release.codename}-snapshot"
+    if debug:
+        name = f"{name}-debug"
     fields = Deb822()
     fields["Codename"] = fields["Suite"] = slot_name(name, slot)
     fields["Description"] = f"the version of {name} before the current one's, by {slot}"
-    fields["Architectures"] = " ".join(["source", "amd64", *cross])
+    fields["Architectures"] = " ".join([*([] if debug else ["source"]), "amd64", *cross])
     fields["Components"] = "main"
     return fields
 
@@ -98,8 +101,9 @@ def distributions(releases, cross_release, cross, existing, removed):
         for kind in ("release", "snapshot"):
             for debug in (False, True):
                 stanzas.append(stanza(release, kind, debug, cross if release == cross_release else []))
-            for slot in range(1, KEPT + 1):
-                stanzas.append(slot_stanza(release, kind, slot, cross if release == cross_release else []))
+            for debug in (False, True):
+                for slot in range(1, KEPT + 1):
+                    stanzas.append(slot_stanza(release, kind, slot, cross if release == cross_release else [], debug))
     listed = {release.codename for release in releases}
     for paragraph in Deb822.iter_paragraphs(existing or ""):
         codename = release_of(paragraph["Codename"])
@@ -233,10 +237,14 @@ def plan(archive, plan_, suite, files, debug, left_out=None):
     source_name, new_version = next((control["Package"], control["Version"]) for path, control in files
                                     if path.endswith(".dsc"))
     holdings = {name: held(archive, name) for name in ([suite, f"{suite}-debug"] if debug else [suite])}
-    if slot_name(suite, 1) in codenames(existing_configuration(archive) or "") and any(
+    configured = codenames(existing_configuration(archive) or "")
+    if slot_name(suite, 1) in configured and any(
             entry.index == "source" and entry.package == source_name and Version(entry.version) < Version(new_version)
             for entry in holdings[suite]):
         plan_.shifts.append((suite, source_name))
+        # The debug symbols of the version moved go with it.
+        if debug and slot_name(f"{suite}-debug", 1) in configured:
+            plan_.shifts.append((f"{suite}-debug", source_name))
     covered = set()
     for path, control in files:
         target = f"{suite}-debug" if control["Package"].endswith("-dbgsym") else suite
@@ -290,7 +298,7 @@ def apply(archive, plan_):
     for suite, source in plan_.shifts:
         for slot in range(KEPT, 0, -1):
             older = slot_name(suite, slot - 1) if slot > 1 else suite
-            if any(entry.index == "source" and entry.package == source for entry in held(archive, older)):
+            if any(entry.source == source for entry in held(archive, older)):
                 run.reprepro(archive, "copysrc", slot_name(suite, slot), older, source)
     for target, path in plan_.includes:
         if path.endswith(".dsc"):

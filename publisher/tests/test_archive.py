@@ -48,13 +48,15 @@ def suites(text):
 class Configuration(unittest.TestCase):
     def test_each_release_has_both_channels_and_their_debug_suites(self):
         configured = suites(archive.distributions([BOOKWORM, TRIXIE, SID], TRIXIE, ["arm64", "i386"], None, ""))
-        # Each channel's suite, its debug suite, and its archive suite's
-        # slots.
+        # Each channel's suite, its debug suite, and the slots of the
+        # archive suites of both.
         self.assertEqual(list(configured), [
             f"{codename}{channel}{suite}" for codename in ("bookworm", "trixie", "sid")
             for channel in ("", "-snapshot")
-            for suite in ("", "-debug", *(f"-archive-{slot}" for slot in range(1, archive.KEPT + 1)))])
+            for suite in ("", "-debug", *(f"{debug}-archive-{slot}" for debug in ("", "-debug")
+                                          for slot in range(1, archive.KEPT + 1)))])
         self.assertEqual(configured["trixie-snapshot-archive-2"]["Architectures"], "source amd64 arm64 i386")
+        self.assertEqual(configured["trixie-snapshot-debug-archive-2"]["Architectures"], "amd64 arm64 i386")
         for codename in ("trixie-snapshot-archive-2", "trixie-snapshot-archive", "trixie-archive", "trixie-debug"):
             self.assertEqual(archive.release_of(codename), "trixie", codename)
         # (codename, Suite, Architectures, NotAutomatic)
@@ -86,7 +88,7 @@ class Configuration(unittest.TestCase):
         kept = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, ""))
         self.assertIn("bookworm-snapshot", kept)
         self.assertEqual(str(kept["bookworm-snapshot"]), str(suites(before)["bookworm-snapshot"]))
-        self.assertEqual(len(kept), 3 * 2 * (2 + archive.KEPT))
+        self.assertEqual(len(kept), 3 * 2 * (2 + 2 * archive.KEPT))
         removed = suites(archive.distributions([TRIXIE, SID], TRIXIE, [], before, "bookworm"))
         self.assertEqual(sorted(removed), sorted(c for c in kept if not c.startswith("bookworm")))
 
@@ -198,19 +200,24 @@ class Plans(unittest.TestCase):
                 archive.plan(self.archive, plan, "s", self.files(self.OLD), True)
         self.assertIn(f"s holds stringa {self.NEW}, newer than {self.OLD}: a suite does not go back", str(refused.exception))
 
-    def test_the_current_version_moves_to_the_archive_suite_slot_by_slot(self):
+    def test_the_current_version_and_its_debug_symbols_move_to_the_archive_suites_slot_by_slot(self):
         plan = archive.Plan("/srv/a")
+        configuration = "Codename: s\n\nCodename: s-archive-1\n\nCodename: s-debug\n\nCodename: s-debug-archive-1\n"
         with self.held(self.holdings(self.OLD)), mock.patch.object(archive, "indices_of", return_value=["amd64", "arm64"]), \
-                mock.patch.object(archive, "existing_configuration", return_value="Codename: s\n\nCodename: s-archive-1\n"):
+                mock.patch.object(archive, "existing_configuration", return_value=configuration):
             archive.plan(self.archive, plan, "s", self.files(self.NEW), True)
-        self.assertEqual(plan.shifts, [("s", "stringa")])
-        holding = {"s": self.holdings(self.OLD)["s"], "s-archive-1": self.holdings("1.0+git0")["s"]}
+        self.assertEqual(plan.shifts, [("s", "stringa"), ("s-debug", "stringa")],
+                         "expected the debug symbols of the version moved to go with it")
+        older = self.holdings("1.0+git0")
+        holding = {**self.holdings(self.OLD), "s-archive-1": older["s"], "s-debug-archive-1": older["s-debug"]}
         calls = []
         with self.held(holding), mock.patch.object(archive.run, "reprepro", side_effect=lambda *a: calls.append(a[1:])), \
                 mock.patch.object(archive.run, "failpoint"):
             archive.apply(self.archive, plan)
-        self.assertEqual(calls[:2], [("copysrc", "s-archive-2", "s-archive-1", "stringa"),
-                                     ("copysrc", "s-archive-1", "s", "stringa")])
+        self.assertEqual(calls[:4], [("copysrc", "s-archive-2", "s-archive-1", "stringa"),
+                                     ("copysrc", "s-archive-1", "s", "stringa"),
+                                     ("copysrc", "s-debug-archive-2", "s-debug-archive-1", "stringa"),
+                                     ("copysrc", "s-debug-archive-1", "s-debug", "stringa")])
 
     def test_an_archive_suite_serves_its_slots_together(self):
         with tempfile.TemporaryDirectory() as exported:

@@ -14,15 +14,17 @@ from stringa_apt import folder, run
 NOW = 1_800_000_000
 
 
-def export(top, packages, key="key 1"):
+def export(top, version, key="key 1"):
     """An exported tree whose Release names its one index by name and by
-    hash, as an archive's does."""
+    hash, as an archive's does, and the index its one package file."""
     shutil.rmtree(top, ignore_errors=True)
     index = f"{top}/dists/sid/main/binary-amd64"
+    pooled = f"pool/main/s/stringa/stringa_{version}.deb"
+    packages = f"Package: stringa\nVersion: {version}\nFilename: {pooled}\n"
     digest = hashlib.sha256(packages.encode()).hexdigest()
     for path, content in ((f"{index}/Packages", packages), (f"{index}/by-hash/SHA256/{digest}", packages),
                           (f"{top}/dists/sid/Release", f"SHA256:\n {digest} main/binary-amd64/Packages\n"),
-                          (f"{top}/pool/main/s/stringa/stringa_{len(packages)}.deb", packages),
+                          (f"{top}/{pooled}", packages),
                           (f"{top}/stringa-archive-keyring.gpg", key), (f"{top}/index.html", ""),
                           (f"{top}/README.txt", "")):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -34,13 +36,16 @@ def export(top, packages, key="key 1"):
 
 def consistent(live):
     """Why the tree dists serves is not whole by name, or None: its Release
-    names an index its by-name file does not match."""
+    names an index its by-name file does not match, or the index a package
+    file the pool lacks."""
     with open(f"{live}/dists/sid/Release") as file:
         digest = file.read().split()[1]
     with open(f"{live}/dists/sid/main/binary-amd64/Packages", "rb") as file:
-        if hashlib.sha256(file.read()).hexdigest() != digest:
-            return "Packages is not the one its Release names"
-    return None
+        packages = file.read()
+    if hashlib.sha256(packages).hexdigest() != digest:
+        return "Packages is not the one its Release names"
+    pooled = packages.decode().split("Filename: ")[1].strip()
+    return None if os.path.isfile(f"{live}/{pooled}") else f"the pool lacks {pooled}, which Packages names"
 
 
 def served(live):
@@ -79,20 +84,20 @@ class Switch(unittest.TestCase):
         return seen
 
     def test_the_served_tree_is_whole_by_name_at_every_step_and_carries_the_hashes_before(self):
-        first = export(self.exported, "Package: stringa\nVersion: 1\n")
+        first = export(self.exported, 1)
         self.publish()
         self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.1")
         self.assertEqual(os.readlink(f"{self.live}/dists/unstable"), "sid")
-        export(self.exported, "Package: stringa\nVersion: 2\n")
+        export(self.exported, 2)
         seen = self.publish(NOW + 60)
         self.assertEqual([point for point, _ in seen], ["rsync-1", "rsync-2", "switch", "rsync-3"])
-        self.assertEqual([why for _, why in seen], [None] * 4)
+        self.assertEqual([why for _, why in seen], [None] * 4, "expected the tree served whole at every step")
         self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.2")
         # The tree before, unchanged, and its index by hash in the new one.
         with open(f"{self.live}/dists.1/sid/main/binary-amd64/Packages") as file:
-            self.assertEqual(file.read(), "Package: stringa\nVersion: 1\n")
+            self.assertIn("Version: 1\n", file.read())
         self.assertTrue(os.path.isfile(f"{self.live}/dists/sid/main/binary-amd64/by-hash/SHA256/{first}"))
-        export(self.exported, "Package: stringa\nVersion: 3\n")
+        export(self.exported, 3)
         self.publish(NOW + 120)
         self.assertEqual(sorted(name for name in os.listdir(self.live) if name.startswith("dists")),
                          ["dists", "dists.2", "dists.3"])
@@ -101,27 +106,27 @@ class Switch(unittest.TestCase):
         self.assertIn(f"Archive serial: {time.strftime('%Y%m%d', time.gmtime(NOW))}03\n", trace)
 
     def test_a_tree_made_and_never_served_is_made_again(self):
-        export(self.exported, "Package: stringa\nVersion: 1\n")
+        export(self.exported, 1)
         self.publish()
         os.makedirs(f"{self.live}/dists.2/sid")
         with open(f"{self.live}/dists.2/sid/Release", "w") as file:
             file.write("a run that stopped")
-        export(self.exported, "Package: stringa\nVersion: 2\n")
+        export(self.exported, 2)
         self.publish()
         self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.2")
         self.assertIsNone(consistent(self.live))
 
     def test_a_folder_of_its_own_dists_becomes_the_link_in_one_step(self):
-        export(self.exported, "Package: stringa\nVersion: 1\n")
+        export(self.exported, 1)
         shutil.copytree(self.exported, self.live, symlinks=True)
-        export(self.exported, "Package: stringa\nVersion: 2\n")
+        export(self.exported, 2)
         seen = self.publish()
-        self.assertEqual([why for _, why in seen], [None] * 4)
+        self.assertEqual([why for _, why in seen], [None] * 4, "expected the tree served whole at every step")
         self.assertEqual(os.readlink(f"{self.live}/dists"), "dists.1")
         self.assertTrue(os.path.isdir(f"{self.live}/dists.0/sid"))
 
     def test_a_link_to_elsewhere_is_refused(self):
-        export(self.exported, "Package: stringa\nVersion: 1\n")
+        export(self.exported, 1)
         os.makedirs(self.live)
         os.symlink("/etc", f"{self.live}/dists")
         with self.assertRaises(run.Failure):

@@ -287,6 +287,20 @@ def lintian_judges(program, work, build, directory, taken, log):
     return status == 0
 
 
+def lintian_own_failure(report, free):
+    """What to say where lintian failed for a failure of its own, not for a
+    fault it found: it could not read a package it judged (an
+    unpack-message tag: a tool it ran, md5sum or tar, failed), as when the
+    file system of its temporary files is full. free, the bytes free there.
+    None for a report of faults."""
+    own = [line for line in report if re.match(r"^[EW]: \S+: unpack-message-for-", line)]
+    if not own:
+        return None
+    return (f"lintian itself failed, not the build: it could not read a package it judged ({own[0]}); a tool it "
+            f"runs fails so when the file system of the builds' temporary files is full ({free // 2**20} MB free "
+            "in TMPDIR now): free space there, and run this again")
+
+
 def sbuild_errors(log):
     """What went wrong, from sbuild's log: what apt could not fetch, or the
     build's first errors (a missing build dependency shows there), which
@@ -356,7 +370,11 @@ def sbuild(program, builds, work, build, maintainer_):
     refuse_unnamed(out, [*taken, *logs], changes[0], f"the build {build.name}")
     if not lintian_judges(program, work, build, directory, taken, log):
         with open(f"{directory}/lintian.txt") as file, open(log, "a") as out_log:
-            out_log.write(f"lintian, with {build.release.codename}'s options, failed the build:\n{file.read()}")
+            report = file.read()
+            out_log.write(f"lintian, with {build.release.codename}'s options, failed the build:\n{report}")
+            note = lintian_own_failure(report.splitlines(), shutil.disk_usage(work.folder).free)
+            if note:
+                out_log.write(f"{note}\n")
         return False
     write_sums(directory, taken)
     return True

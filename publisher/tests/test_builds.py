@@ -123,6 +123,18 @@ class Kept(unittest.TestCase):
         self.assertNotEqual(builds.judge_kept(self.builds, ["sid"], self.record, {"sid"}), self.record)
 
 
+class LintianOwnFailure(unittest.TestCase):
+    def test_a_package_lintian_could_not_read_is_said_to_be_its_own_failure(self):
+        report = ["N: Using profile debian/main.",
+                  "E: libstringa-dev: unpack-message-for-deb-data Cannot run md5sum --:"]
+        note = builds.lintian_own_failure(report, 3 * 2**20)
+        self.assertIn("lintian itself failed, not the build", note or "")
+        self.assertIn("unpack-message-for-deb-data Cannot run md5sum --:", note)
+        self.assertIn("3 MB free in TMPDIR", note)
+        # A fault lintian found is the build's.
+        self.assertIsNone(builds.lintian_own_failure(["E: stringa: undeclared-elf-prerequisites"], 0))
+
+
 class Keyring(unittest.TestCase):
     def test_the_keyring_package_holds_its_keyring_and_documents_alone(self):
         folders = [("d", path) for path in ("./", "./usr/", "./usr/share/", "./usr/share/keyrings/", "./usr/share/doc/",

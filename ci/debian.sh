@@ -140,13 +140,26 @@ job() {
 }
 
 # unpack_testbed TARBALL: the system that TARBALL holds, in this check's
-# testbed/, which can reach the mirror.
+# testbed/, which can reach the mirror: an overlay of the tree its fixture
+# unpacked once beside it (testbed/ beside testbed.tar), whose changes go
+# to this check's folder alone, or, without one, TARBALL unpacked there.
+# remove_testbed: it gone, overlay and changes.
 testbed=$work/testbed
 unpack_testbed() {
-    rm -rf --one-file-system "$testbed"
+    local tree=${1%.tar}
+    remove_testbed
     mkdir -p "$testbed"
-    tar -xf "$1" -C "$testbed"
+    if [ -d "$tree" ]; then
+        mkdir -p "$testbed.changes/upper" "$testbed.changes/work"
+        mount -t overlay overlay -o "lowerdir=$tree,upperdir=$testbed.changes/upper,workdir=$testbed.changes/work" "$testbed"
+    else
+        tar -xf "$1" -C "$testbed"
+    fi
     cp /etc/resolv.conf "$testbed/etc/resolv.conf" 2>/dev/null || true
+}
+remove_testbed() {
+    ! mountpoint -q "$testbed" || umount "$testbed"
+    rm -rf --one-file-system "$testbed" "$testbed.changes"
 }
 # with_testbed COMMAND...: runs COMMAND with the testbed's /proc, /sys and
 # /dev mounted, in mount and PID namespaces of its own, so that they go
@@ -179,7 +192,7 @@ run_in_testbed() {
     with_testbed "${in_chroot[@]}" "$testbed" bash /work/job >"$work/job.log" 2>&1 || status=$?
     rm -rf "$work/out"
     cp -r "$testbed/work/out" "$work/out"
-    rm -rf --one-file-system "$testbed"
+    remove_testbed
     return "$status"
 }
 # in_testbed TARBALL SCRIPT [FILE...]: run_in_testbed, failing the check

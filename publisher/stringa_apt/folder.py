@@ -137,20 +137,21 @@ def publish(exported, folder, removed, ledger_path, now, trace):
     meanwhile stops it, and nothing outside is touched."""
     os.makedirs(folder, exist_ok=True)
     served = served_tree(folder)
-    # What an earlier run made and never served goes first.
-    for number in trees(folder):
-        if served is None or number > served:
-            remove_tree(folder, f"dists.{number}")
-    tree = f"dists.{(served or 0) + 1}"
-    steps = sync_steps(exported, folder, tree)
-    sync(steps[0], folder)
-    run.failpoint("rsync-1")
-    before = f"dists.{served}" if served is not None else LINK if os.path.isdir(f"{folder}/{LINK}") else None
-    if before:
-        run.copy_linked(f"{folder}/{before}", f"{folder}/{tree}")
-    sync(steps[1], folder)
+    number = (served or 0) + 1
+    tree = f"dists.{number}"
     top = os.open(folder, paths.FOLDER)
     try:
+        # What an earlier run made and never served goes first.
+        for made in trees(folder):
+            if served is None or made > served:
+                shutil.rmtree(f"dists.{made}", dir_fd=top)
+        steps = sync_steps(exported, folder, tree)
+        sync(steps[0], folder)
+        run.failpoint("rsync-1")
+        before = f"dists.{served}" if served is not None else LINK if os.path.isdir(f"{folder}/{LINK}") else None
+        if before:
+            run.copy_linked(f"{folder}/{before}", f"{folder}/{tree}")
+        sync(steps[1], folder)
         prune(top, tree, exported, removed)
         # What the repository no longer names, in the pool and the new tree
         # (as dists/): each kept a day from when it was first seen so.
@@ -173,9 +174,9 @@ def publish(exported, folder, removed, ledger_path, now, trace):
                 paths.remove(top, path)
         write_ledger(ledger_path, keep)
         remove_empty(top, "pool")
-        for number in trees(folder):
-            if number < int(tree.split(".")[1]) - 1:
-                remove_tree(folder, f"dists.{number}")
+        for made in trees(folder):
+            if made < number - 1:
+                shutil.rmtree(f"dists.{made}", dir_fd=top)
         run.readable_by_all(folder)
     finally:
         os.close(top)
@@ -221,14 +222,6 @@ def switch(folder, tree, before):
         os.rename(made, f"{folder}/dists.0")
     else:
         os.rename(made, f"{folder}/{LINK}")
-
-
-def remove_tree(folder, name):
-    top = os.open(folder, paths.FOLDER)
-    try:
-        shutil.rmtree(name, dir_fd=top)
-    finally:
-        os.close(top)
 
 
 def remove_empty(top, below):
